@@ -1,0 +1,143 @@
+// The capture engine of one camera: reads frames from the V4L2 capture node
+// through memory-mapped driver buffers and copies each one into a buffer the
+// GenTL data stream announced and queued. One grab thread runs per capture.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "v4lx/CaptureStatus.h"
+#include "v4lx/GrabResult.h"
+#include "v4lx/IStreamGrabber.h"
+
+namespace V4lX {
+
+// One buffer the consumer announced.
+struct GrabBuffer {
+    void* data = nullptr;
+    std::uint64_t size = 0;
+    void* context = nullptr;
+    std::uint64_t id = 0;
+    bool queued = false;  // from queueing until the grab thread or the flush takes it
+};
+
+class StreamGrabber : public IStreamGrabber {
+public:
+    // Told that at least one result is waiting. Called from the grab thread with no
+    // lock held, and from the finish of a capture with the device mutex held.
+    class IBufferAvailable {
+    public:
+        virtual void OnBufferAvailable() = 0;
+
+    protected:
+        ~IBufferAvailable() = default;
+    };
+
+    // One driver buffer, mapped from the capture node (or heap memory).
+    struct Buffer {
+        void* start = nullptr;
+        std::size_t length = 0;
+        bool heap = false;
+
+        Buffer(void* start, std::size_t length, bool heap) : start(start), length(length), heap(heap) {}
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+        ~Buffer();
+    };
+
+    static constexpr std::uint32_t kRequestedBufferCount = 4;
+
+    explicit StreamGrabber(std::recursive_mutex* deviceMutex);
+    ~StreamGrabber() override;
+    StreamGrabber(const StreamGrabber&) = delete;
+    StreamGrabber& operator=(const StreamGrabber&) = delete;
+
+    // IStreamGrabber
+    std::string GetDevicePath() override;
+    void SetWidth(std::uint32_t width) override;
+    void SetHeight(std::uint32_t height) override;
+    void SetOffsetX(std::uint32_t offsetX) override;
+    void SetOffsetY(std::uint32_t offsetY) override;
+    void SetPixelFormat(std::uint32_t pfncCode) override;
+    void SetPayloadSize(std::size_t payloadSize) override;
+
+    std::uint32_t SetDevicePath(const std::string& path);
+    std::uint32_t SetBufferAvailableListener(IBufferAvailable* listener);
+
+    // Node and capture set-up.
+    std::uint32_t Open();
+    std::uint32_t Close();
+    std::uint32_t PrepareCapture();
+    std::int64_t GetLostFrameCount();
+    void ResetLostFrameCount();
+
+    // Consumer buffers and results.
+    std::uint32_t AnnounceBuffer(void* data, std::uint64_t size, std::uint64_t* id);
+    std::uint32_t QueueBuffer(std::uint64_t id, void* context);
+    std::uint32_t RevokeBuffer(std::uint64_t id, void** data);
+    std::uint32_t RetrieveResult(GrabResult* result, std::uint64_t* remaining);
+    std::uint32_t FlushInputQueue();
+
+    // Capture start and finish.
+    std::uint32_t startCapturing();
+    std::uint32_t finishCapturing();
+
+    // State the data stream reads.
+    std::uint64_t GetPayloadSize() const { return m_payloadSize.load(); }
+    bool IsOpen() const { return m_fd.load() != -1; }
+    bool IsArmed() const { return m_armed.load(); }
+
+    // Bytes per line for a width and PFNC code; 12 for more than 48 bits per pixel.
+    static std::uint32_t calculateGrabberParams(std::uint32_t& bytesPerLine, std::uint32_t width,
+                                                std::uint32_t pfncCode);
+    // The V4L2 four-character code for a PFNC code, 0 for a code the engine does not take.
+    static std::uint32_t V4l2PixelFormat(std::uint32_t pfncCode);
+
+private:
+    int xioctl(unsigned long request, void* arg);
+    std::uint32_t PrepareLowLevelCaptureEngine();
+    std::uint32_t InitMmap();
+    std::uint32_t ReleaseBuffers();
+    std::uint32_t queueBuffers_io_mmap();
+    void GrabLoop();
+    void WakeGrabThread();
+    void DrainWakePipe();
+    GrabResult MakeResult(const GrabBuffer& buffer) const;
+    void AddLostFrames(std::int64_t count);
+
+    std::atomic<int> m_fd{-1};
+    std::string m_devicePath;
+    const std::uint32_t m_requestedBufferCount = kRequestedBufferCount;
+    bool m_buffersMapped = false;
+    std::atomic<bool> m_armed{false};
+    std::thread m_grabThread;
+    int m_wakePipe[2] = {-1, -1};  // [0] non-blocking read end; both -1 when absent
+    std::map<std::uint64_t, std::shared_ptr<GrabBuffer>> m_buffers;
+    std::uint32_t m_nextBufferId = 1;
+    std::recursive_mutex* m_deviceMutex;
+    std::deque<std::shared_ptr<GrabBuffer>> m_inQueue;
+    std::deque<GrabResult> m_outQueue;
+    std::atomic<IBufferAvailable*> m_listener{nullptr};
+    // Settings are written by the register model and read by preparation and the
+    // grab thread under other locks, so they are atomics.
+    std::atomic<std::uint32_t> m_width{0};
+    std::atomic<std::uint32_t> m_height{0};
+    std::atomic<std::uint32_t> m_offsetX{0};
+    std::atomic<std::uint32_t> m_offsetY{0};
+    std::atomic<std::uint32_t> m_pixelFormat{0};
+    std::atomic<std::size_t> m_payloadSize{0};
+    std::atomic<std::uint64_t> m_totalGrabbedFrames{0};
+    std::vector<std::shared_ptr<Buffer>> m_driverBuffers;
+    std::int64_t m_lostFrameCount = 0;
+    std::recursive_mutex m_lostFrameMutex;
+};
+
+}  // namespace V4lX
