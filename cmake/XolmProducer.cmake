@@ -1,0 +1,24 @@
+# xolm_add_producer(<target> OUTPUT_NAME <file name without .cti> LIBS <libs...>)
+#   Links a GenTL producer: a shared library named <OUTPUT_NAME>.cti that exports
+#   exactly the GenTL functions (capi/exports.map) and that, run as a program,
+#   prints the version banner (capi/banner).
+include(${CMAKE_CURRENT_LIST_DIR}/BuildInfo.cmake)
+
+set(XOLM_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/GenTLProducer/capi/exports.map)
+if(NOT TARGET xolm_banner)
+    add_library(xolm_banner OBJECT ${CMAKE_SOURCE_DIR}/GenTLProducer/capi/banner/VersionBanner.cpp)
+    target_include_directories(xolm_banner PRIVATE ${CMAKE_BINARY_DIR}/generated)
+endif()
+
+function(xolm_add_producer target)
+    cmake_parse_arguments(P "" "OUTPUT_NAME;EXPORTS_MAP" "LIBS;SOURCES" ${ARGN})
+    if(NOT P_EXPORTS_MAP)
+        set(P_EXPORTS_MAP ${XOLM_EXPORTS_MAP})
+    endif()
+    add_library(${target} SHARED ${P_SOURCES} $<TARGET_OBJECTS:xolm_banner>)
+    target_link_libraries(${target} PRIVATE ${P_LIBS})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_OUTPUT_NAME} PREFIX "" SUFFIX ".cti"
+                                               LINK_DEPENDS ${P_EXPORTS_MAP})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${P_EXPORTS_MAP} -Wl,-e,xolm_banner_entry
+                        -Wl,--no-undefined -Wl,-z,noexecstack)
+endfunction()
