@@ -9,8 +9,8 @@ namespace ap1302regs {
 
 namespace {
 
-// x + 0.5 for x >= 0, else x - 0.5 (NaN stays NaN): an ordinary double
-// operation, so 0.5 - 2^-54 rounds to 1 as the ISP tools expect.
+// x + 0.5 for x >= 0, else x - 0.5 (NaN stays NaN), as one ordinary double
+// operation: 0.5 - 2^-54 gives 1.0 and so rounds to 1, unlike std::round.
 double AddHalfAway(double x) {
     return x >= 0 ? x + 0.5 : x - 0.5;
 }
