@@ -131,17 +131,16 @@ void Set(IspSensor& isp, std::uint16_t address, const char* name, Value<Width, H
 }  // namespace ap1302regs
 
 // Definitions of the named accessors, for the units that expand a catalogue.
+#define AP1302_DEFINE_SETTER(NAME, ADDR, WIDTH, HI, LO, KIND, F, ACCESS)                                     \
+    void set_##NAME(IspSensor& isp, ::ap1302regs::Value<WIDTH, HI, LO, ::ap1302regs::Kind::KIND> value) {    \
+        ::ap1302regs::detail::Set<WIDTH, HI, LO, ::ap1302regs::Kind::KIND, F, ::ap1302regs::Access::ACCESS>( \
+            isp, ADDR, #NAME, value);                                                                        \
+    }
 #define AP1302_DEFINE_SETTER_R(NAME, ADDR, WIDTH, HI, LO, KIND, F)
-#define AP1302_DEFINE_SETTER_RW(NAME, ADDR, WIDTH, HI, LO, KIND, F)                                                    \
-    void set_##NAME(IspSensor& isp, ::ap1302regs::Value<WIDTH, HI, LO, ::ap1302regs::Kind::KIND> value) {              \
-        ::ap1302regs::detail::Set<WIDTH, HI, LO, ::ap1302regs::Kind::KIND, F, ::ap1302regs::Access::RW>(isp, ADDR,     \
-                                                                                                        #NAME, value); \
-    }
-#define AP1302_DEFINE_SETTER_RWU(NAME, ADDR, WIDTH, HI, LO, KIND, F)                                      \
-    void set_##NAME(IspSensor& isp, ::ap1302regs::Value<WIDTH, HI, LO, ::ap1302regs::Kind::KIND> value) { \
-        ::ap1302regs::detail::Set<WIDTH, HI, LO, ::ap1302regs::Kind::KIND, F, ::ap1302regs::Access::RWU>( \
-            isp, ADDR, #NAME, value);                                                                     \
-    }
+#define AP1302_DEFINE_SETTER_RW(NAME, ADDR, WIDTH, HI, LO, KIND, F) \
+    AP1302_DEFINE_SETTER(NAME, ADDR, WIDTH, HI, LO, KIND, F, RW)
+#define AP1302_DEFINE_SETTER_RWU(NAME, ADDR, WIDTH, HI, LO, KIND, F) \
+    AP1302_DEFINE_SETTER(NAME, ADDR, WIDTH, HI, LO, KIND, F, RWU)
 #define AP1302_DEFINE_ACCESSOR(NAME, ADDR, WIDTH, HI, LO, KIND, F, ACCESS)                       \
     ::ap1302regs::Value<WIDTH, HI, LO, ::ap1302regs::Kind::KIND> get_##NAME(IspSensor& isp) {    \
         return ::ap1302regs::detail::Get<WIDTH, HI, LO, ::ap1302regs::Kind::KIND, F>(isp, ADDR); \
