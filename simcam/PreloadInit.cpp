@@ -1,0 +1,16 @@
+// Configures the nodes of the preloaded simulated camera from SIMCAM_CAMERAS.
+#include <cstdio>
+#include <cstdlib>
+
+#include "simcam/Simcam.h"
+
+namespace {
+
+__attribute__((constructor)) void ConfigureSimulatedCameras() {
+    const char* text = std::getenv("SIMCAM_CAMERAS");
+    if (!simcam::ConfigureFromText(text != nullptr ? text : "Brixmo,Plomvex")) {
+        std::fprintf(stderr, "simcam: ignoring malformed SIMCAM_CAMERAS value '%s'\n", text);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "simcam/Registry.h"
+
+#include <fnmatch.h>
+
+#include <sstream>
+
+#include "simcam/Simcam.h"
+
+namespace simcam {
+
+Registry& Registry::Get() {
+    // Never destroyed: interposed calls may come during process exit.
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+std::shared_ptr<Node> Registry::FindNode(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = nodes.find(path);
+    return it == nodes.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<OpenFile> Registry::FindFile(int fd) {
+    if (fd < 0 || fileCount.load(std::memory_order_acquire) == 0) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = files.find(fd);
+    return it == files.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> Registry::Match(const char* pattern) {
+    std::vector<std::shared_ptr<Node>> candidates;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& entry : nodes) {
+            if (fnmatch(pattern, entry.first.c_str(), FNM_PATHNAME | FNM_PERIOD) == 0) {
+                candidates.push_back(entry.second);
+            }
+        }
+    }
+    std::vector<std::string> paths;
+    for (const auto& node : candidates) {
+        if (!IsVanished(*node)) {
+            paths.push_back(node->config.path);
+        }
+    }
+    return paths;
+}
+
+bool IsVanished(Node& node) {
+    std::lock_guard<std::mutex> lock(node.mutex);
+    return node.faults.vanished;
+}
+
+std::vector<TransferLogEntry> Node::Transfers() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return transfers;
+}
+
+void Node::ClearTransfers() {
+    std::lock_guard<std::mutex> lock(mutex);
+    transfers.clear();
+}
+
+void Node::SetFaults(Faults f) {
+    std::lock_guard<std::mutex> lock(mutex);
+    faults = std::move(f);
+}
+
+namespace {
+
+void Vanish(const std::shared_ptr<Node>& node) {
+    std::lock_guard<std::mutex> lock(node->mutex);
+    node->faults.vanished = true;
+}
+
+}  // namespace
+
+std::shared_ptr<Node> AddNode(NodeConfig config) {
+    auto node = std::make_shared<Node>(std::move(config));
+    Registry& registry = Registry::Get();
+    std::shared_ptr<Node> old;
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        std::shared_ptr<Node>& slot = registry.nodes[node->config.path];
+        old = slot;
+        slot = node;
+    }
+    if (old) {
+        Vanish(old);
+    }
+    return node;
+}
+
+std::shared_ptr<Node> AddCamera(const std::string& model, const std::string& path) {
+    static std::atomic<unsigned> serial{0};
+    NodeConfig config;
+    config.path = path;
+    config.identity.modelName = model;
+    std::ostringstream text;
+    text << "SIM" << 10000 + ++serial;
+    config.identity.serialNumber = text.str();
+    return AddNode(std::move(config));
+}
+
+void RemoveNode(const std::string& path) {
+    Registry& registry = Registry::Get();
+    std::shared_ptr<Node> node;
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        auto it = registry.nodes.find(path);
+        if (it == registry.nodes.end()) {
+            return;
+        }
+        node = it->second;
+        registry.nodes.erase(it);
+    }
+    Vanish(node);
+}
+
+void RemoveAllNodes() {
+    Registry& registry = Registry::Get();
+    std::map<std::string, std::shared_ptr<Node>> nodes;
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        nodes.swap(registry.nodes);
+    }
+    for (const auto& entry : nodes) {
+        Vanish(entry.second);
+    }
+}
+
+std::shared_ptr<Node> FindNode(const std::string& path) {
+    auto node = Registry::Get().FindNode(path);
+    return node && !IsVanished(*node) ? node : nullptr;
+}
+
+bool ConfigureFromText(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> cameras;
+    std::istringstream entries(text);
+    std::string entry;
+    while (std::getline(entries, entry, ',')) {
+        if (entry.empty()) {
+            continue;
+        }
+        const auto at = entry.find('@');
+        std::string model = entry.substr(0, at);
+        std::string path =
+            at == std::string::npos ? "/dev/video" + std::to_string(cameras.size()) : entry.substr(at + 1);
+        if (model.empty() || path.rfind("/dev/", 0) != 0) {
+            return false;
+        }
+        cameras.emplace_back(std::move(model), std::move(path));
+    }
+    for (const auto& camera : cameras) {
+        AddCamera(camera.first, camera.second);
+    }
+    return true;
+}
+
+std::size_t OpenDescriptorCount() {
+    return static_cast<std::size_t>(Registry::Get().fileCount.load());
+}
+
+}  // namespace simcam

@@ -1,0 +1,39 @@
+// The simulated camera: stands in for the board's V4L2 camera driver and the
+// camera module behind it. The product reaches it through the libc calls it makes
+// on a board (glob of "/dev/video*", open, close, stat, ioctl, mmap), which this
+// library interposes for the simulated paths and descriptors only.
+//
+// Tests configure nodes through this API. Preloaded (libsimcam_preload.so), the
+// nodes come from SIMCAM_CAMERAS: a comma-separated list of "Model" or
+// "Model@/dev/videoN" entries, default "Brixmo,Plomvex" (/dev/video0, /dev/video1).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simcam/Node.h"
+
+namespace simcam {
+
+// Adds a node (replacing one with the same path, which then vanishes).
+std::shared_ptr<Node> AddNode(NodeConfig config);
+
+// A node of the model at the path, with a serial number of its own.
+std::shared_ptr<Node> AddCamera(const std::string& model, const std::string& path);
+
+// The node is gone: no longer listed or openable; open descriptors fail with ENODEV.
+void RemoveNode(const std::string& path);
+void RemoveAllNodes();
+
+std::shared_ptr<Node> FindNode(const std::string& path);
+
+// Adds the nodes that a SIMCAM_CAMERAS value describes; false (and nothing added)
+// for a malformed value.
+bool ConfigureFromText(const std::string& text);
+
+// Open descriptors of simulated nodes (for leak checks).
+std::size_t OpenDescriptorCount();
+
+}  // namespace simcam
