@@ -102,6 +102,7 @@ public:
     static std::uint32_t V4l2PixelFormat(std::uint32_t pfncCode);
 
 private:
+    std::unique_lock<std::recursive_mutex> LockDevice() const;
     int xioctl(unsigned long request, void* arg);
     std::uint32_t PrepareLowLevelCaptureEngine();
     std::uint32_t InitMmap();
