@@ -1,25 +1,35 @@
+// Hands the streaming requests of simulated descriptors to the node's streaming half.
 #include "simcam/StreamHooks.h"
 
-#include <sys/mman.h>
+#include <mutex>
 
-#include <cerrno>
+#include "simcam/Streaming.h"
 
 namespace simcam {
 
-int StreamIoctl(Node&, OpenFile&, unsigned long, void*) {
-    errno = ENOTTY;
-    return -1;
+StreamingNode& StreamingOf(Node& node) {
+    std::lock_guard<std::mutex> lock(node.mutex);
+    if (!node.streaming) {
+        node.streaming = std::make_shared<StreamingNode>();
+    }
+    return *node.streaming;
 }
 
-void* StreamMmap(Node&, OpenFile&, void*, std::size_t, int, int, off_t) {
-    errno = ENODEV;
-    return MAP_FAILED;
+int StreamIoctl(Node& node, OpenFile& file, unsigned long request, void* arg) {
+    return StreamingOf(node).Ioctl(file.fd, request, arg);
 }
 
+void* StreamMmap(Node& node, OpenFile&, void* addr, std::size_t length, int prot, int flags, off_t offset) {
+    return StreamingOf(node).Mmap(addr, length, prot, flags, offset);
+}
+
+// Buffers are mapped from memfds: the real munmap releases them.
 bool StreamMunmap(void*, std::size_t, int*) {
     return false;
 }
 
-void StreamClose(Node&, OpenFile&) {}
+void StreamClose(Node& node, OpenFile& file) {
+    StreamingOf(node).OnClose(file.fd);
+}
 
 }  // namespace simcam

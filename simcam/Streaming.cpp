@@ -1,0 +1,518 @@
+// Streaming half of a simulated capture node.
+#include "simcam/Streaming.h"
+
+#include <linux/videodev2.h>
+#include <sys/mman.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "simcam/StreamPattern.h"
+
+namespace simcam {
+
+namespace {
+
+constexpr std::uint32_t kMaxWidth = 8192;
+constexpr std::uint32_t kMaxHeight = 8192;
+constexpr std::size_t kPageSize = 4096;
+
+// Bits per pixel of the formats the node offers; 0 for formats it does not.
+std::uint32_t BitsPerPixel(std::uint32_t pixelFormat) {
+    switch (pixelFormat) {
+        case V4L2_PIX_FMT_SBGGR8:
+            return 8;
+        case V4L2_PIX_FMT_Y10BPACK:
+        case V4L2_PIX_FMT_SBGGR10P:
+            return 10;
+        case V4L2_PIX_FMT_SBGGR12P:
+            return 12;
+        case V4L2_PIX_FMT_SBGGR10:
+        case V4L2_PIX_FMT_SBGGR12:
+        case V4L2_PIX_FMT_SBGGR16:
+        case V4L2_PIX_FMT_YUYV:
+        case V4L2_PIX_FMT_UYVY:
+            return 16;
+        case V4L2_PIX_FMT_RGB24:
+            return 24;
+        default:
+            return 0;
+    }
+}
+
+bool IsCaptureType(const void* arg) {
+    return *static_cast<const std::uint32_t*>(arg) == V4L2_BUF_TYPE_VIDEO_CAPTURE;
+}
+
+}  // namespace
+
+StreamingNode::StreamingNode() {
+    m_pixelFormat = V4L2_PIX_FMT_UYVY;
+    m_bytesPerLine = m_width * 2;
+    m_sizeImage = m_bytesPerLine * m_height;
+}
+
+StreamingNode::~StreamingNode() {
+    Shutdown();
+}
+
+void StreamingNode::OnClose(int fd) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (fd == m_ownerFd) {
+        StopLocked(lock);
+        FreeBuffers();
+    }
+}
+
+void StreamingNode::Shutdown() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    StopLocked(lock);
+    FreeBuffers();
+}
+
+void StreamingNode::SetConfig(const StreamConfig& config) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_config = config;
+    m_nextSequence = config.firstSequence;
+    m_wake.notify_all();
+}
+
+void StreamingNode::SetFaults(const StreamFaults& faults) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults = faults;
+}
+
+StreamFaults StreamingNode::GetFaults() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_faults;
+}
+
+StreamStats StreamingNode::GetStats() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    StreamStats stats = m_stats;
+    stats.buffers = static_cast<std::uint32_t>(m_buffers.size());
+    stats.queued = static_cast<std::uint32_t>(m_queued.size());
+    stats.streaming = m_streaming;
+    return stats;
+}
+
+bool StreamingNode::ConsumeFault(int& remaining) {
+    if (remaining == 0) {
+        return false;
+    }
+    if (remaining > 0) {
+        --remaining;
+    }
+    return true;
+}
+
+bool StreamingNode::OwnedByOther(int fd) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ownerFd != -1 && m_ownerFd != fd;
+}
+
+int StreamingNode::Ioctl(int fd, unsigned long request, void* arg) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if ((m_faults.eintrRequest == 0 || m_faults.eintrRequest == request) && ConsumeFault(m_faults.eintrCount)) {
+            errno = EINTR;
+            return -1;
+        }
+    }
+    if (arg == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    switch (request) {
+        case VIDIOC_QUERYBUF:
+        case VIDIOC_QBUF:
+        case VIDIOC_DQBUF:
+        case VIDIOC_STREAMON:
+        case VIDIOC_STREAMOFF:
+            if (OwnedByOther(fd)) {
+                errno = EBUSY;
+                return -1;
+            }
+            break;
+        default:
+            break;
+    }
+    switch (request) {
+        case VIDIOC_QUERYCAP:
+            return QueryCap(arg);
+        case VIDIOC_G_FMT:
+            return GetFormat(arg);
+        case VIDIOC_S_FMT:
+            return SetFormat(arg);
+        case VIDIOC_REQBUFS:
+            return RequestBuffers(fd, arg);
+        case VIDIOC_QUERYBUF:
+            return QueryBuffer(arg);
+        case VIDIOC_QBUF:
+            return QueueBuffer(arg);
+        case VIDIOC_DQBUF:
+            return DequeueBuffer(arg);
+        case VIDIOC_STREAMON:
+            return StreamOn(arg);
+        case VIDIOC_STREAMOFF:
+            return StreamOff(arg);
+        default:
+            errno = ENOTTY;
+            return -1;
+    }
+}
+
+int StreamingNode::QueryCap(void* arg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_faults.querycapErrno != 0) {
+        errno = m_faults.querycapErrno;
+        return -1;
+    }
+    auto* cap = static_cast<v4l2_capability*>(arg);
+    std::memset(cap, 0, sizeof(*cap));
+    std::strncpy(reinterpret_cast<char*>(cap->driver), "simcam", sizeof(cap->driver) - 1);
+    std::strncpy(reinterpret_cast<char*>(cap->card), "Simulated CSI-2 camera", sizeof(cap->card) - 1);
+    std::strncpy(reinterpret_cast<char*>(cap->bus_info), "platform:simcam", sizeof(cap->bus_info) - 1);
+    cap->version = 0x00050A00;
+    cap->device_caps = m_faults.capabilities ? m_faults.capabilities : V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+    cap->capabilities = cap->device_caps | V4L2_CAP_DEVICE_CAPS;
+    return 0;
+}
+
+int StreamingNode::GetFormat(void* arg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* fmt = static_cast<v4l2_format*>(arg);
+    if (fmt->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::memset(&fmt->fmt, 0, sizeof(fmt->fmt));
+    v4l2_pix_format& pix = fmt->fmt.pix;
+    pix.width = m_width;
+    pix.height = m_height;
+    pix.pixelformat = m_pixelFormat;
+    pix.field = V4L2_FIELD_NONE;
+    pix.bytesperline = m_bytesPerLine;
+    pix.sizeimage = m_sizeImage;
+    pix.colorspace = V4L2_COLORSPACE_RAW;
+    return 0;
+}
+
+int StreamingNode::SetFormat(void* arg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* fmt = static_cast<v4l2_format*>(arg);
+    if (fmt->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || m_faults.refuseFormat) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (m_streaming || !m_buffers.empty() || m_faults.formatBusy) {
+        errno = EBUSY;
+        return -1;
+    }
+    v4l2_pix_format& pix = fmt->fmt.pix;
+    // Like a driver: unknown formats become the current one, sizes are clamped,
+    // and the line length and image size follow from what was granted.
+    if (BitsPerPixel(pix.pixelformat) == 0) {
+        pix.pixelformat = m_pixelFormat;
+    }
+    const std::uint32_t bits = BitsPerPixel(pix.pixelformat);
+    pix.width = std::min(std::max(pix.width, 1u), kMaxWidth);
+    std::int64_t height = static_cast<std::int64_t>(std::min(std::max(pix.height, 1u), kMaxHeight));
+    height = std::max<std::int64_t>(1, height + m_faults.grantHeightDelta);
+    pix.height = static_cast<std::uint32_t>(height);
+    pix.field = V4L2_FIELD_NONE;
+    pix.bytesperline = (pix.width * bits + 7) / 8;
+    pix.sizeimage = pix.bytesperline * pix.height;
+    m_width = pix.width;
+    m_height = pix.height;
+    m_pixelFormat = pix.pixelformat;
+    m_bytesPerLine = pix.bytesperline;
+    m_sizeImage = pix.sizeimage;
+    return 0;
+}
+
+void StreamingNode::FreeBuffers() {
+    for (MmapBuffer& b : m_buffers) {
+        if (b.data != nullptr) {
+            munmap(b.data, b.length);
+        }
+        if (b.memfd != -1) {
+            close(b.memfd);
+        }
+    }
+    m_buffers.clear();
+    m_queued.clear();
+    m_done.clear();
+    SignalReadable(false);
+    m_ownerFd = -1;
+}
+
+int StreamingNode::RequestBuffers(int fd, void* arg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* req = static_cast<v4l2_requestbuffers*>(arg);
+    if (req->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || req->memory != V4L2_MEMORY_MMAP) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (m_streaming || (m_ownerFd != -1 && m_ownerFd != fd)) {
+        errno = EBUSY;
+        return -1;
+    }
+    FreeBuffers();
+    m_ownerFd = req->count > 0 ? fd : -1;
+    const std::uint32_t count = std::min(req->count, m_faults.maxBuffers);
+    // Offsets are page-aligned cookies, one stride per buffer.
+    const std::size_t stride = (m_sizeImage + kPageSize - 1) / kPageSize * kPageSize;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        MmapBuffer b;
+        b.length = m_sizeImage;
+        b.offset = static_cast<std::uint32_t>(i * stride);
+        b.memfd = memfd_create("simcam-buffer", MFD_CLOEXEC);
+        if (b.memfd == -1 || ftruncate(b.memfd, static_cast<off_t>(b.length)) != 0) {
+            int err = errno;
+            if (b.memfd != -1) {
+                close(b.memfd);
+            }
+            FreeBuffers();
+            errno = err;
+            return -1;
+        }
+        b.data = mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, b.memfd, 0);
+        if (b.data == MAP_FAILED) {
+            int err = errno;
+            b.data = nullptr;
+            close(b.memfd);
+            FreeBuffers();
+            errno = err;
+            return -1;
+        }
+        m_buffers.push_back(b);
+    }
+    req->count = count;
+    return 0;
+}
+
+int StreamingNode::QueryBuffer(void* arg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* buf = static_cast<v4l2_buffer*>(arg);
+    if (buf->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buf->index >= m_buffers.size()) {
+        errno = EINVAL;
+        return -1;
+    }
+    const MmapBuffer& b = m_buffers[buf->index];
+    buf->memory = V4L2_MEMORY_MMAP;
+    buf->length = static_cast<std::uint32_t>(b.length);
+    buf->m.offset = b.offset;
+    buf->flags = V4L2_BUF_FLAG_MAPPED | (b.queued ? V4L2_BUF_FLAG_QUEUED : 0) | (b.done ? V4L2_BUF_FLAG_DONE : 0);
+    return 0;
+}
+
+void* StreamingNode::Mmap(void* addr, std::size_t length, int prot, int flags, off_t offset) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const MmapBuffer& b : m_buffers) {
+        if (static_cast<off_t>(b.offset) == offset) {
+            if (length == 0 || length > b.length || !(flags & MAP_SHARED)) {
+                errno = EINVAL;
+                return MAP_FAILED;
+            }
+            return mmap(addr, length, prot, flags, b.memfd, 0);
+        }
+    }
+    errno = EINVAL;
+    return MAP_FAILED;
+}
+
+int StreamingNode::QueueBuffer(void* arg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* buf = static_cast<v4l2_buffer*>(arg);
+    if (buf->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buf->memory != V4L2_MEMORY_MMAP || buf->index >= m_buffers.size()) {
+        errno = EINVAL;
+        return -1;
+    }
+    MmapBuffer& b = m_buffers[buf->index];
+    if (b.queued || b.done) {
+        errno = EINVAL;
+        return -1;
+    }
+    b.queued = true;
+    m_queued.push_back(buf->index);
+    buf->flags = (buf->flags & ~V4L2_BUF_FLAG_DONE) | V4L2_BUF_FLAG_QUEUED | V4L2_BUF_FLAG_MAPPED;
+    return 0;
+}
+
+int StreamingNode::DequeueBuffer(void* arg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_stats.dqbufCalls;
+    auto* buf = static_cast<v4l2_buffer*>(arg);
+    if (m_faults.dqbufErrno != 0 && ConsumeFault(m_faults.dqbufErrorCount)) {
+        errno = m_faults.dqbufErrno;
+        return -1;
+    }
+    if (buf->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buf->memory != V4L2_MEMORY_MMAP || !m_streaming) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (m_done.empty()) {
+        errno = EAGAIN;
+        return -1;
+    }
+    const std::uint32_t index = m_done.front();
+    m_done.pop_front();
+    ++m_stats.dequeued;
+    MmapBuffer& b = m_buffers[index];
+    b.done = false;
+    buf->index = index;
+    buf->bytesused = b.bytesused;
+    buf->length = static_cast<std::uint32_t>(b.length);
+    buf->m.offset = b.offset;
+    buf->sequence = b.sequence;
+    buf->timestamp = b.timestamp;
+    buf->field = V4L2_FIELD_NONE;
+    buf->flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | b.flags;
+    SignalReadable(!m_done.empty());
+    return 0;
+}
+
+int StreamingNode::StreamOn(void* arg) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!IsCaptureType(arg) || m_buffers.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (m_streaming) {
+        return 0;
+    }
+    m_streaming = true;
+    m_stopThread = false;
+    m_frameThread = std::thread(&StreamingNode::FrameLoop, this);
+    return 0;
+}
+
+int StreamingNode::StreamOff(void* arg) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!IsCaptureType(arg)) {
+        errno = EINVAL;
+        return -1;
+    }
+    ++m_stats.streamOffs;
+    m_faults.formatBusy = false;
+    StopLocked(lock);
+    return 0;
+}
+
+void StreamingNode::StopLocked(std::unique_lock<std::mutex>& lock) {
+    m_streaming = false;
+    m_stopThread = true;
+    m_wake.notify_all();
+    if (m_frameThread.joinable()) {
+        std::thread thread = std::move(m_frameThread);
+        lock.unlock();
+        thread.join();
+        lock.lock();
+    }
+    // Like a driver: stream off returns every buffer to the application.
+    for (MmapBuffer& b : m_buffers) {
+        b.queued = b.done = false;
+    }
+    m_queued.clear();
+    m_done.clear();
+    SignalReadable(false);
+}
+
+void StreamingNode::SignalReadable(bool readable) {
+    if (readable == m_readable || m_ownerFd == -1) {
+        return;
+    }
+    std::uint64_t value = 1;
+    ssize_t r;
+    do {
+        r = readable ? write(m_ownerFd, &value, sizeof value) : read(m_ownerFd, &value, sizeof value);
+    } while (r == -1 && errno == EINTR);
+    m_readable = readable;
+}
+
+void StreamingNode::FillBufferLocked(MmapBuffer& b, const FrameSpec& frame) {
+    if (m_config.render) {
+        RenderPattern(static_cast<std::uint8_t*>(b.data), b.length, m_bytesPerLine, frame.sequence);
+    }
+    b.bytesused = static_cast<std::uint32_t>(b.length) + m_faults.extraBytesUsed;
+    b.sequence = frame.sequence;
+    b.flags = frame.errorFlag ? V4L2_BUF_FLAG_ERROR : 0;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    b.timestamp.tv_sec = now.tv_sec;
+    b.timestamp.tv_usec = now.tv_nsec / 1000;
+}
+
+void StreamingNode::ProduceLocked(const FrameSpec& frame) {
+    m_nextSequence = frame.sequence + 1;
+    ++m_producedFrames;
+    if (m_queued.empty()) {
+        ++m_stats.framesDropped;
+        return;
+    }
+    const std::uint32_t index = m_queued.front();
+    m_queued.pop_front();
+    MmapBuffer& b = m_buffers[index];
+    FillBufferLocked(b, frame);
+    b.queued = false;
+    b.done = true;
+    m_done.push_back(index);
+    ++m_stats.framesFilled;
+    SignalReadable(true);
+}
+
+bool StreamingNode::EmitFrame(const FrameSpec& frame) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_streaming) {
+        return false;
+    }
+    ProduceLocked(frame);
+    return true;
+}
+
+bool StreamingNode::EmitFrame() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_streaming) {
+        return false;
+    }
+    FrameSpec frame;
+    frame.sequence = m_nextSequence;
+    ProduceLocked(frame);
+    return true;
+}
+
+void StreamingNode::FrameLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto next = std::chrono::steady_clock::now();
+    while (!m_stopThread) {
+        if (m_config.framesPerSecond <= 0) {
+            m_wake.wait(lock);
+            next = std::chrono::steady_clock::now();
+            continue;
+        }
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / m_config.framesPerSecond));
+        if (m_wake.wait_until(lock, next, [this] { return m_stopThread; })) {
+            break;
+        }
+        FrameSpec frame;
+        frame.sequence = m_nextSequence;
+        const std::uint64_t n = m_producedFrames + 1;
+        frame.errorFlag = m_faults.errorFlagEvery != 0 && n % m_faults.errorFlagEvery == 0;
+        ProduceLocked(frame);
+        if (m_faults.sequenceGapEvery != 0 && n % m_faults.sequenceGapEvery == 0) {
+            ++m_nextSequence;
+        }
+        // A slow consumer does not make the source catch up in a burst.
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now) {
+            next = now;
+        }
+    }
+}
+
+}  // namespace simcam

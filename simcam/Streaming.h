@@ -1,0 +1,158 @@
+// Streaming half of a simulated capture node: capability query, capture format,
+// memory-mapped buffers backed by memfds, buffer queueing and dequeueing, stream
+// on/off, and a frame source that fills queued buffers at a configurable rate (or
+// on request), with fault knobs for tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace simcam {
+
+// What the node does beyond a well-behaved driver. All counts of "remaining"
+// kind go down by one each time the fault fires; -1 means for ever.
+struct StreamFaults {
+    int eintrCount = 0;                  // streaming requests that fail with EINTR first
+    unsigned long eintrRequest = 0;      // only this request (0: any streaming request)
+    bool refuseFormat = false;           // VIDIOC_S_FMT fails with EINVAL
+    bool formatBusy = false;             // VIDIOC_S_FMT fails with EBUSY until a VIDIOC_STREAMOFF
+    int grantHeightDelta = 0;            // VIDIOC_S_FMT grants this many lines more (or fewer)
+    std::uint32_t maxBuffers = 32;       // VIDIOC_REQBUFS grants at most this many
+    std::uint32_t capabilities = 0;      // nonzero: replaces the capabilities VIDIOC_QUERYCAP reports
+    int querycapErrno = 0;               // VIDIOC_QUERYCAP fails with this errno
+    int dqbufErrno = 0;                  // VIDIOC_DQBUF fails with this errno ...
+    int dqbufErrorCount = 0;             // ... this many times (-1: always)
+    std::uint32_t extraBytesUsed = 0;    // bytesused reports this much more than the buffer holds
+    std::uint32_t errorFlagEvery = 0;    // rate mode: every Nth frame carries V4L2_BUF_FLAG_ERROR
+    std::uint32_t sequenceGapEvery = 0;  // rate mode: after every Nth frame the sequence skips one
+};
+
+// How the node produces frames.
+struct StreamConfig {
+    double framesPerSecond = 0;  // 0: frames only on EmitFrame()
+    bool render = true;          // false: buffers are handed out without writing the pattern
+    std::uint32_t firstSequence = 0;
+};
+
+// One frame a test injects: the sequence number it carries and its flags.
+struct FrameSpec {
+    std::uint32_t sequence = 0;
+    bool errorFlag = false;
+};
+
+// Counters a test or benchmark can read.
+struct StreamStats {
+    std::uint64_t framesFilled = 0;   // frames written into a queued buffer
+    std::uint64_t framesDropped = 0;  // frames produced while no buffer was queued
+    std::uint64_t dqbufCalls = 0;     // dequeue requests, failed ones included
+    std::uint64_t dequeued = 0;       // buffers handed out by dequeue requests
+    std::uint64_t streamOffs = 0;     // stream-off requests
+    std::uint32_t buffers = 0;        // driver buffers allocated now
+    std::uint32_t queued = 0;         // driver buffers waiting to be filled now
+    bool streaming = false;
+};
+
+class StreamingNode {
+public:
+    StreamingNode();
+    ~StreamingNode();
+    StreamingNode(const StreamingNode&) = delete;
+    StreamingNode& operator=(const StreamingNode&) = delete;
+
+    // A streaming request made through descriptor `fd` (an eventfd); returns 0, or
+    // -1 with errno set. Requests the node does not know fail with ENOTTY. As with a
+    // V4L2 driver, the descriptor that requested buffers owns the stream: buffer and
+    // stream requests through another descriptor fail with EBUSY, and the owner is
+    // made readable while a filled buffer waits to be dequeued.
+    int Ioctl(int fd, unsigned long request, void* arg);
+    // Maps the buffer whose offset cookie is `offset`; MAP_FAILED with errno on failure.
+    void* Mmap(void* addr, std::size_t length, int prot, int flags, off_t offset);
+
+    // Descriptor `fd` was closed: when it owns the stream, streaming stops and the
+    // buffers are freed.
+    void OnClose(int fd);
+    // Stops streaming and frees the buffers.
+    void Shutdown();
+
+    void SetConfig(const StreamConfig& config);
+    void SetFaults(const StreamFaults& faults);
+    StreamFaults GetFaults();
+    StreamStats GetStats();
+
+    // Produces one frame now, as the sensor would: fills the oldest queued buffer
+    // or, with none queued, drops it. Returns false when the node is not streaming.
+    bool EmitFrame(const FrameSpec& frame);
+    // Produces one frame with the next sequence number.
+    bool EmitFrame();
+
+private:
+    struct MmapBuffer {
+        int memfd = -1;
+        void* data = nullptr;  // the node's own mapping
+        std::size_t length = 0;
+        std::uint32_t offset = 0;  // cookie reported by QUERYBUF
+        bool queued = false;
+        bool done = false;
+        std::uint32_t bytesused = 0;
+        std::uint32_t sequence = 0;
+        std::uint32_t flags = 0;
+        struct timeval timestamp {};
+    };
+
+    bool OwnedByOther(int fd);
+    int QueryCap(void* arg);
+    int GetFormat(void* arg);
+    int SetFormat(void* arg);
+    int RequestBuffers(int fd, void* arg);
+    int QueryBuffer(void* arg);
+    int QueueBuffer(void* arg);
+    int DequeueBuffer(void* arg);
+    int StreamOn(void* arg);
+    int StreamOff(void* arg);
+    bool ConsumeFault(int& remaining);
+    void FreeBuffers();
+    void StopLocked(std::unique_lock<std::mutex>& lock);
+    void ProduceLocked(const FrameSpec& frame);
+    void SignalReadable(bool readable);
+    void FrameLoop();
+    void FillBufferLocked(MmapBuffer& buffer, const FrameSpec& frame);
+
+    int m_ownerFd = -1;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    StreamConfig m_config;
+    StreamFaults m_faults;
+    StreamStats m_stats;
+    std::uint32_t m_width = 2592;
+    std::uint32_t m_height = 1944;
+    std::uint32_t m_pixelFormat;
+    std::uint32_t m_bytesPerLine;
+    std::uint32_t m_sizeImage;
+    std::vector<MmapBuffer> m_buffers;
+    std::deque<std::uint32_t> m_queued;  // indices, oldest first
+    std::deque<std::uint32_t> m_done;    // indices, oldest first
+    bool m_streaming = false;
+    bool m_readable = false;
+    std::uint32_t m_nextSequence = 0;
+    std::uint64_t m_producedFrames = 0;
+    std::thread m_frameThread;
+    bool m_stopThread = false;
+};
+
+// Capture side of one descriptor (OpenFile::streaming); unused, as the node
+// tracks the descriptor that owns its stream.
+struct StreamingFileState {};
+
+class Node;
+// The streaming half of a simulated node, created on first use.
+StreamingNode& StreamingOf(Node& node);
+
+}  // namespace simcam
