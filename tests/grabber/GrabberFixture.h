@@ -1,0 +1,121 @@
+// A capture engine on a simulated capture node, with helpers to run a capture and
+// to step frames through it one at a time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "simcam/Simcam.h"
+#include "simcam/Streaming.h"
+#include "v4lx/StreamGrabber.h"
+
+namespace grabbertest {
+
+constexpr const char* kNodePath = "/dev/video7";
+constexpr std::uint32_t kUyvy = 0x0210001F;  // YUV422_8_UYVY, 2 bytes per pixel
+
+// Waits until `done` holds, for at most two seconds.
+inline bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+class CountingListener : public V4lX::StreamGrabber::IBufferAvailable {
+public:
+    void OnBufferAvailable() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_calls;
+    }
+    int Calls() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_calls = 0;
+};
+
+class GrabberFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        node = simcam::AddCamera("Brixmo", kNodePath);
+        stream = &simcam::StreamingOf(*node);
+        grabber.SetDevicePath(kNodePath);
+        grabber.SetBufferAvailableListener(&listener);
+    }
+
+    void TearDown() override {
+        grabber.Close();
+        simcam::RemoveAllNodes();
+    }
+
+    void Configure(std::uint32_t width, std::uint32_t height, std::uint32_t pfnc = kUyvy) {
+        grabber.SetWidth(width);
+        grabber.SetHeight(height);
+        grabber.SetPixelFormat(pfnc);
+        grabber.SetPayloadSize(std::size_t{width} * height * 2);
+    }
+
+    // Announces `count` consumer buffers of `size` bytes (filled with 0xEE).
+    std::vector<std::uint64_t> Announce(int count, std::size_t size) {
+        std::vector<std::uint64_t> ids;
+        for (int i = 0; i < count; ++i) {
+            memory.emplace_back(size, 0xEE);
+            std::uint64_t id = 0;
+            EXPECT_EQ(grabber.AnnounceBuffer(memory.back().data(), size, &id), 0u);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
+    // Opens, prepares and starts a capture of `width` x `height` UYVY.
+    void StartCapture(std::uint32_t width = 64, std::uint32_t height = 16) {
+        Configure(width, height);
+        ASSERT_EQ(grabber.Open(), 0u);
+        ASSERT_EQ(grabber.PrepareCapture(), 0u);
+        ASSERT_EQ(grabber.startCapturing(), 0u);
+    }
+
+    // Produces one frame on the node and waits until the grab thread has handled
+    // it and given the driver buffer back.
+    void Step(const simcam::FrameSpec& frame) {
+        const std::uint64_t before = stream->GetStats().dequeued;
+        ASSERT_TRUE(stream->EmitFrame(frame));
+        ASSERT_TRUE(WaitUntil([&] {
+            simcam::StreamStats s = stream->GetStats();
+            return s.dequeued == before + 1 && s.queued == s.buffers;
+        }));
+    }
+
+    std::vector<GrabResult> Results() {
+        std::vector<GrabResult> results;
+        GrabResult r;
+        while (grabber.RetrieveResult(&r, nullptr) == 0) {
+            results.push_back(r);
+        }
+        return results;
+    }
+
+    std::shared_ptr<simcam::Node> node;
+    simcam::StreamingNode* stream = nullptr;
+    std::recursive_mutex deviceMutex;
+    CountingListener listener;
+    std::vector<std::vector<std::uint8_t>> memory;  // consumer buffers, declared before the grabber
+    V4lX::StreamGrabber grabber{&deviceMutex};
+};
+
+}  // namespace grabbertest

@@ -1,0 +1,295 @@
+// Buffer flow through the grab thread: frame accounting, payload integrity,
+// cancelling on stop, buffer bookkeeping and the grab thread's error handling.
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "GrabberFixture.h"
+#include "simcam/StreamPattern.h"
+
+namespace grabbertest {
+namespace {
+
+constexpr std::uint64_t kNone = GrabResult::kNoFrameId;
+
+std::uint64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
+}
+
+class FlowTest : public GrabberFixture {};
+
+struct FrameStep {
+    std::uint32_t sequence;
+    bool error = false;
+    bool bufferQueued = true;  // a consumer buffer waits when the frame arrives
+};
+
+struct AccountingCase {
+    const char* name;
+    std::vector<FrameStep> steps;
+    std::vector<std::uint64_t> frameIds;
+    std::vector<std::uint32_t> statuses;
+    std::int64_t lost;
+};
+
+TEST_F(FlowTest, FrameNumbersStatusesAndLostFrames) {
+    const AccountingCase cases[] = {
+        {"consecutive", {{10}, {11}, {12}}, {1, 2, 3}, {0, 0, 0}, 0},
+        {"gap in the sequence", {{10}, {11}, {14}}, {1, 2, 5}, {0, 0, 0}, 2},
+        {"no buffer queued", {{10, false, false}, {11}}, {2}, {0}, 1},
+        {"driver error flag", {{5}, {6, true}, {7}}, {1, kNone, 3}, {0, 1, 0}, 0},
+        {"repeated sequence", {{5}, {5}, {6}}, {1, 1, 2}, {0, 0, 0}, -1},
+        {"sequence wraps", {{0xFFFFFFFE}, {0xFFFFFFFF}, {0}, {2}}, {1, 2, 3, 5}, {0, 0, 0, 0}, 1},
+        {"first sequence above 2^31", {{0x80000001}, {0x80000002}}, {1, 2}, {0, 0}, 0},
+    };
+    for (const AccountingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> ids = Announce(static_cast<int>(c.steps.size()), 64 * 16 * 2);
+        if (!grabber.IsOpen()) {
+            ASSERT_EQ(grabber.Open(), 0u);
+        }
+        Configure(64, 16);
+        ASSERT_EQ(grabber.PrepareCapture(), 0u);
+        ASSERT_EQ(grabber.startCapturing(), 0u);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            if (c.steps[i].bufferQueued) {
+                ASSERT_EQ(grabber.QueueBuffer(ids[i], nullptr), 0u);
+            }
+            Step({c.steps[i].sequence, c.steps[i].error});
+        }
+        EXPECT_EQ(grabber.GetLostFrameCount(), c.lost);
+        ASSERT_EQ(grabber.finishCapturing(), 0u);
+        std::vector<GrabResult> results = Results();
+        ASSERT_EQ(results.size(), c.frameIds.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_EQ(results[i].frameId, c.frameIds[i]) << i;
+            EXPECT_EQ(results[i].status, c.statuses[i]) << i;
+        }
+    }
+}
+
+// The bytes the node wrote arrive in the consumer's buffer, at both sensors' full
+// size; the copy stops at the frame even when the driver reports more bytes used
+// than its buffer holds, and at the consumer buffer's end.
+TEST_F(FlowTest, PayloadArrivesIntactAtBothSensorSizes) {
+    struct Size {
+        std::uint32_t width, height;
+    };
+    for (Size size : {Size{2592, 1944}, Size{4208, 3120}}) {
+        SCOPED_TRACE(size.width);
+        const std::size_t payload = std::size_t{size.width} * size.height * 2;
+        const std::size_t slack = 8192;
+        memory.clear();
+        std::vector<std::uint64_t> ids = Announce(2, payload + slack);
+        StartCapture(size.width, size.height);
+        grabber.SetOffsetX(16);
+        grabber.SetOffsetY(8);
+
+        simcam::StreamFaults faults;
+        faults.extraBytesUsed = 4096;
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1) {
+                stream->SetFaults(faults);
+            }
+            ASSERT_EQ(grabber.QueueBuffer(ids[i], &memory[i]), 0u);
+            const std::uint64_t before = MonotonicNs();
+            Step({7u + i, false});
+            const std::uint64_t after = MonotonicNs();
+            GrabResult r;
+            ASSERT_EQ(grabber.RetrieveResult(&r, nullptr), 0u);
+            EXPECT_EQ(r.status, 0u);
+            EXPECT_EQ(r.bufferId, ids[i]);
+            EXPECT_EQ(r.data, memory[i].data());
+            EXPECT_EQ(r.context, &memory[i]);
+            EXPECT_EQ(r.size, payload + slack);
+            EXPECT_EQ(r.width, size.width);
+            EXPECT_EQ(r.height, size.height);
+            EXPECT_EQ(r.offsetX, 16u);
+            EXPECT_EQ(r.offsetY, 8u);
+            EXPECT_EQ(r.pixelFormat, kUyvy);
+            EXPECT_GE(r.timestamp + 1000, before);  // microsecond resolution
+            EXPECT_LE(r.timestamp, after);
+            const std::uint8_t* data = memory[i].data();
+            EXPECT_EQ(simcam::FirstPatternMismatch(data, payload, size.width * 2, 7 + i), payload);
+            EXPECT_EQ(std::count(data + payload, data + payload + slack, 0xEE), static_cast<long>(slack));
+        }
+        ASSERT_EQ(grabber.finishCapturing(), 0u);
+        stream->SetFaults({});
+    }
+}
+
+TEST_F(FlowTest, SmallConsumerBufferReceivesTheFrameStart) {
+    memory.emplace_back(2000, 0xEE);
+    std::uint64_t id = 0;
+    ASSERT_EQ(grabber.AnnounceBuffer(memory[0].data(), 1000, &id), 0u);
+    StartCapture(50, 50);  // 5000-byte frames
+    ASSERT_EQ(grabber.QueueBuffer(id, nullptr), 0u);
+    Step({3, false});
+    GrabResult r;
+    ASSERT_EQ(grabber.RetrieveResult(&r, nullptr), 0u);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.size, 1000u);
+    EXPECT_EQ(simcam::FirstPatternMismatch(memory[0].data(), 1000, 100, 3), 1000u);
+    EXPECT_EQ(std::count(memory[0].begin() + 1000, memory[0].end(), 0xEE), 1000);
+}
+
+TEST_F(FlowTest, StopCancelsQueuedBuffersOnceEachAndRestartCountsAfresh) {
+    std::vector<std::uint64_t> ids = Announce(4, 64 * 16 * 2);
+    StartCapture();
+    int contexts[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(grabber.QueueBuffer(ids[i], &contexts[i]), 0u);
+    }
+    ASSERT_EQ(grabber.finishCapturing(), 0u);
+    EXPECT_EQ(listener.Calls(), 3);
+    std::vector<GrabResult> results = Results();
+    ASSERT_EQ(results.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[i].status, 15u);
+        EXPECT_EQ(results[i].frameId, kNone);
+        EXPECT_EQ(results[i].timestamp, 0u);
+        EXPECT_EQ(results[i].bufferId, ids[i]);
+        EXPECT_EQ(results[i].context, &contexts[i]);
+    }
+    EXPECT_EQ(grabber.finishCapturing(), 13u);
+    EXPECT_FALSE(stream->GetStats().streaming);
+    EXPECT_EQ(stream->GetStats().buffers, 0u);
+
+    // A second capture numbers its frames from 1 again and starts with no losses.
+    ASSERT_EQ(grabber.PrepareCapture(), 0u);
+    ASSERT_EQ(grabber.startCapturing(), 0u);
+    ASSERT_EQ(grabber.QueueBuffer(ids[3], nullptr), 0u);
+    Step({100, false});
+    Step({105, false});
+    EXPECT_EQ(grabber.GetLostFrameCount(), 5);
+    ASSERT_EQ(grabber.PrepareCapture(), 13u);
+    ASSERT_EQ(grabber.finishCapturing(), 0u);
+    results = Results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].frameId, 1u);
+    ASSERT_EQ(grabber.PrepareCapture(), 0u);
+    EXPECT_EQ(grabber.GetLostFrameCount(), 0);
+}
+
+TEST_F(FlowTest, StartAndFinishNeedAPreparedEngine) {
+    EXPECT_EQ(grabber.startCapturing(), 13u);
+    EXPECT_EQ(grabber.finishCapturing(), 13u);
+    ASSERT_EQ(grabber.Open(), 0u);
+    EXPECT_EQ(grabber.startCapturing(), 13u);
+    EXPECT_EQ(grabber.finishCapturing(), 13u);
+    Configure(64, 16);
+    ASSERT_EQ(grabber.PrepareCapture(), 0u);
+    ASSERT_EQ(grabber.startCapturing(), 0u);
+    EXPECT_EQ(grabber.startCapturing(), 13u);  // already running
+    EXPECT_EQ(grabber.finishCapturing(), 0u);
+}
+
+TEST_F(FlowTest, BufferBookkeeping) {
+    std::vector<std::uint64_t> ids = Announce(3, 64);
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2, 3}));
+    std::uint64_t id;
+    EXPECT_EQ(grabber.AnnounceBuffer(nullptr, 0, nullptr), 12u);
+    EXPECT_EQ(grabber.QueueBuffer(99, nullptr), 12u);
+    EXPECT_EQ(grabber.RevokeBuffer(99, nullptr), 12u);
+
+    GrabResult r;
+    std::uint64_t remaining = 77;
+    EXPECT_EQ(grabber.RetrieveResult(nullptr, &remaining), 12u);
+    EXPECT_EQ(grabber.RetrieveResult(&r, &remaining), 6u);
+
+    // A queued buffer cannot be revoked: it stays known and queued, and comes
+    // back with its id; afterwards it can be revoked.
+    StartCapture();
+    ASSERT_EQ(grabber.QueueBuffer(ids[1], nullptr), 0u);
+    ASSERT_EQ(grabber.QueueBuffer(ids[2], nullptr), 0u);
+    void* data = nullptr;
+    EXPECT_EQ(grabber.RevokeBuffer(ids[1], &data), 13u);
+    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(grabber.finishCapturing(), 0u);
+    ASSERT_EQ(grabber.RetrieveResult(&r, &remaining), 0u);
+    EXPECT_EQ(r.bufferId, ids[1]);
+    EXPECT_EQ(remaining, 1u);
+    ASSERT_EQ(grabber.RetrieveResult(&r, &remaining), 0u);
+    EXPECT_EQ(remaining, 0u);
+    EXPECT_EQ(grabber.RevokeBuffer(ids[1], &data), 0u);
+    EXPECT_EQ(data, memory[1].data());
+    EXPECT_EQ(grabber.RevokeBuffer(ids[1], &data), 12u);
+    EXPECT_EQ(grabber.QueueBuffer(ids[1], nullptr), 12u);
+
+    // Opening the node again numbers new buffers from 1.
+    ASSERT_EQ(grabber.Close(), 0u);
+    ASSERT_EQ(grabber.Open(), 0u);
+    ASSERT_EQ(grabber.AnnounceBuffer(nullptr, 0, &id), 0u);
+    EXPECT_EQ(id, 1u);
+}
+
+// A dequeue that keeps failing neither spins nor floods the trace; the thread
+// recovers once the driver does, and a stop still ends it promptly.
+TEST_F(FlowTest, PersistentDequeueErrorsBackOffAndTraceOnce) {
+    std::vector<std::uint64_t> ids = Announce(1, 64 * 16 * 2);
+    StartCapture();
+    ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
+    simcam::StreamFaults faults;
+    faults.dqbufErrno = EIO;
+    faults.dqbufErrorCount = -1;
+    stream->SetFaults(faults);
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(stream->EmitFrame({1, false}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::uint64_t calls = stream->GetStats().dqbufCalls;
+    stream->SetFaults({});
+    EXPECT_TRUE(WaitUntil([&] { return stream->GetStats().dequeued == 1; }));
+    const std::string trace = testing::internal::GetCapturedStderr();
+
+    EXPECT_GE(calls, 2u);
+    EXPECT_LT(calls, 60u);
+    std::size_t lines = 0;
+    for (std::size_t pos = trace.find("VIDIOC_DQBUF failed"); pos != std::string::npos;
+         pos = trace.find("VIDIOC_DQBUF failed", pos + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << trace;
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(grabber.finishCapturing(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(Results().size(), 1u);
+}
+
+// The grab thread waits on the node however high its descriptor number is.
+TEST_F(FlowTest, NodeDescriptorAbove1024) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur < 1200) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1200);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur < 1200) {
+        GTEST_SKIP() << "descriptor limit too low";
+    }
+    std::vector<int> fillers;
+    for (int fd = dup(0); fd != -1; fd = dup(0)) {
+        fillers.push_back(fd);
+        if (fd >= 1100) {
+            break;
+        }
+    }
+    std::vector<std::uint64_t> ids = Announce(1, 64 * 16 * 2);
+    StartCapture();
+    for (int fd : fillers) {
+        close(fd);
+    }
+    ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
+    Step({1, false});
+    EXPECT_EQ(Results().size(), 1u);
+}
+
+}  // namespace
+}  // namespace grabbertest
