@@ -28,21 +28,22 @@ const RegisterMapEntry* RegisterMap::Find(std::uint32_t address) const {
 // Walks the request [offset, offset + length) across gaps and nodes. access(node,
 // node offset, bytes handled so far, piece length) moves one piece.
 template <class Access>
-std::uint16_t RegisterMap::Walk(std::uint32_t offset, std::uint32_t length, std::uint16_t gapStatus, Access access) {
+std::uint16_t RegisterMap::Walk(std::uint32_t offset, std::uint32_t length,
+                                std::uint16_t (IRegisterMapConfig::*gapStatus)(), Access access) {
     if (length == 0) {
         return 0;
     }
     const RegisterMapEntry* entry = Find(offset);
     if (entry == nullptr) {
-        return gapStatus;
+        return (config_->*gapStatus)();
     }
     const std::uint64_t requestEnd = std::uint64_t{offset} + length;
     std::uint64_t cursor = offset;
     for (const RegisterMapEntry* last = entries_ + count_; entry != last; ++entry) {
         if (entry->offset > cursor) {
             // Gap bytes: left as they are (zeros on a read, dropped on a write).
-            if (gapStatus != 0) {
-                return gapStatus;
+            if (const std::uint16_t status = (config_->*gapStatus)()) {
+                return status;
             }
             cursor = std::min<std::uint64_t>(entry->offset, requestEnd);
             if (cursor == requestEnd) {
@@ -63,7 +64,7 @@ std::uint16_t RegisterMap::Walk(std::uint32_t offset, std::uint32_t length, std:
             return 0;
         }
     }
-    return gapStatus;
+    return (config_->*gapStatus)();
 }
 
 std::uint16_t RegisterMap::Read(std::uint32_t offset, void* data, std::uint32_t length) {
@@ -71,7 +72,7 @@ std::uint16_t RegisterMap::Read(std::uint32_t offset, void* data, std::uint32_t 
     if (length != 0) {
         std::memset(bytes, 0, length);
     }
-    return Walk(offset, length, config_->GapReadStatus(),
+    return Walk(offset, length, &IRegisterMapConfig::GapReadStatus,
                 [bytes](IRegister& node, std::uint32_t nodeOffset, std::uint32_t done, std::uint32_t n) {
                     return node.Read(nodeOffset, bytes + done, n);
                 });
@@ -79,7 +80,7 @@ std::uint16_t RegisterMap::Read(std::uint32_t offset, void* data, std::uint32_t 
 
 std::uint16_t RegisterMap::Write(std::uint32_t offset, const void* data, std::uint32_t length) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    return Walk(offset, length, config_->GapWriteStatus(),
+    return Walk(offset, length, &IRegisterMapConfig::GapWriteStatus,
                 [bytes](IRegister& node, std::uint32_t nodeOffset, std::uint32_t done, std::uint32_t n) {
                     return node.Write(nodeOffset, bytes + done, n);
                 });

@@ -31,7 +31,8 @@ public:
 
 private:
     template <class Access>
-    std::uint16_t Walk(std::uint32_t offset, std::uint32_t length, std::uint16_t gapStatus, Access access);
+    std::uint16_t Walk(std::uint32_t offset, std::uint32_t length, std::uint16_t (IRegisterMapConfig::*gapStatus)(),
+                       Access access);
 
     std::uint32_t size_;
     const RegisterMapEntry* entries_;
