@@ -1,0 +1,301 @@
+// The catalogue files of the second and last thirds against the register map's
+// own counts (per block: registers, writable registers, getters, setters; the
+// 32-bit registers by kind), and the whole family of three thirds against the
+// rules that bind all of it: no name twice, no two registers overlapping, no
+// two fields of a register overlapping, bools exactly one bit wide, 32-bit
+// registers read-only below 0x1000, the status block 0x0D50..0x0E32 read-only.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ap1302regs/AccessorKinds.h"
+
+namespace {
+
+using ap1302regs::Access;
+using ap1302regs::Kind;
+
+struct Entry {
+    const char* name;
+    unsigned address;
+    int width, hi, lo;
+    Kind kind;
+    int fractionBits;
+    Access access;
+};
+
+#define AP1302_ACCESSOR(NAME, ADDR, WIDTH, HI, LO, KIND, F, ACCESS) \
+    {#NAME, ADDR, WIDTH, HI, LO, Kind::KIND, F, Access::ACCESS},
+
+struct Block {
+    const char* name;
+    std::vector<Entry> entries;
+};
+
+const Block kFirst[] = {
+    {"first_block1",
+     {
+#include "ap1302regs/catalogue/first_block1.def"
+     }},
+    {"first_block2",
+     {
+#include "ap1302regs/catalogue/first_block2.def"
+     }},
+    {"first_block3",
+     {
+#include "ap1302regs/catalogue/first_block3.def"
+     }},
+    {"first_block4",
+     {
+#include "ap1302regs/catalogue/first_block4.def"
+     }},
+    {"first_block5",
+     {
+#include "ap1302regs/catalogue/first_block5.def"
+     }},
+    {"first_block6",
+     {
+#include "ap1302regs/catalogue/first_block6.def"
+     }},
+};
+
+const Block kSecond[] = {
+    {"second_camera",
+     {
+#include "ap1302regs/catalogue/second_camera.def"
+     }},
+    {"second_status",
+     {
+#include "ap1302regs/catalogue/second_status.def"
+     }},
+    {"second_control",
+     {
+#include "ap1302regs/catalogue/second_control.def"
+     }},
+    {"second_jpegq",
+     {
+#include "ap1302regs/catalogue/second_jpegq.def"
+     }},
+    {"second_osd",
+     {
+#include "ap1302regs/catalogue/second_osd.def"
+     }},
+    {"second_context",
+     {
+#include "ap1302regs/catalogue/second_context.def"
+     }},
+    {"second_aeaf",
+     {
+#include "ap1302regs/catalogue/second_aeaf.def"
+     }},
+    {"second_awb_cc",
+     {
+#include "ap1302regs/catalogue/second_awb_cc.def"
+     }},
+    {"second_awb_calib",
+     {
+#include "ap1302regs/catalogue/second_awb_calib.def"
+     }},
+    {"second_awb_zone",
+     {
+#include "ap1302regs/catalogue/second_awb_zone.def"
+     }},
+    {"second_pipeline",
+     {
+#include "ap1302regs/catalogue/second_pipeline.def"
+     }},
+};
+
+const Block kLast[] = {
+    {"last_part1",
+     {
+#include "ap1302regs/catalogue/last_part1.def"
+     }},
+    {"last_part2",
+     {
+#include "ap1302regs/catalogue/last_part2.def"
+     }},
+    {"last_part3",
+     {
+#include "ap1302regs/catalogue/last_part3.def"
+     }},
+    {"last_part4",
+     {
+#include "ap1302regs/catalogue/last_part4.def"
+     }},
+    {"last_regs32",
+     {
+#include "ap1302regs/catalogue/last_regs32.def"
+     }},
+};
+#undef AP1302_ACCESSOR
+
+struct Counts {
+    int registers, writable, getters, setters;
+    bool operator==(const Counts& o) const {
+        return registers == o.registers && writable == o.writable && getters == o.getters && setters == o.setters;
+    }
+};
+
+void PrintTo(const Counts& c, std::ostream* os) {
+    *os << c.registers << " registers, " << c.writable << " writable, " << c.getters << " getters, " << c.setters
+        << " setters";
+}
+
+template <typename Entries>
+Counts Count(const Entries& entries) {
+    std::set<unsigned> registers, writable;
+    Counts counts{0, 0, 0, 0};
+    for (const Entry& e : entries) {
+        registers.insert(e.address);
+        ++counts.getters;
+        if (e.access != Access::R) {
+            writable.insert(e.address);
+            ++counts.setters;
+        }
+    }
+    counts.registers = static_cast<int>(registers.size());
+    counts.writable = static_cast<int>(writable.size());
+    return counts;
+}
+
+template <size_t N>
+std::vector<Entry> Join(const Block (&blocks)[N]) {
+    std::vector<Entry> all;
+    for (const Block& b : blocks) {
+        all.insert(all.end(), b.entries.begin(), b.entries.end());
+    }
+    return all;
+}
+
+bool Whole(const Entry& e) {
+    return e.hi - e.lo + 1 == e.width;
+}
+
+TEST(SecondThirdCatalogue, BlockCounts) {
+    const Counts expected[] = {
+        {8, 8, 38, 38},        // camera module's registers
+        {44, 0, 55, 0},        // status
+        {10, 10, 35, 35},      // control, orientation, zoom, effect, JPEG control
+        {109, 109, 327, 327},  // JPEG quantisation
+        {32, 32, 67, 67},      // OSD, panorama, bracketing, face, interleave, bubble
+        {13, 13, 45, 45},      // preview, snapshot, video context, system
+        {17, 17, 31, 31},      // AE and AF
+        {95, 95, 99, 99},      // AWB control and colour-correction calibration
+        {39, 39, 39, 39},      // AWB calibration temperatures and reference points
+        {46, 46, 111, 111},    // AWB zone bounds, skin, configuration, quality, snapshot
+        {36, 36, 61, 61},      // image pipeline tuning
+    };
+    ASSERT_EQ(std::size(kSecond), std::size(expected));
+    for (size_t b = 0; b < std::size(kSecond); ++b) {
+        EXPECT_EQ(Count(kSecond[b].entries), expected[b]) << kSecond[b].name;
+    }
+    EXPECT_EQ(Count(Join(kSecond)), (Counts{449, 405, 908, 853}));
+    for (const Entry& e : Join(kSecond)) {
+        EXPECT_EQ(e.width, 16) << e.name;
+        EXPECT_EQ(e.access == Access::R, 0x0D50 <= e.address && e.address <= 0x0E32) << e.name;
+    }
+}
+
+TEST(LastThirdCatalogue, PartCounts) {
+    const Counts expected[] = {
+        {133, 131, 191, 189}, {129, 128, 189, 188}, {116, 111, 199, 185}, {115, 108, 210, 189}, {387, 72, 489, 174},
+    };
+    for (size_t b = 0; b < std::size(kLast); ++b) {
+        EXPECT_EQ(Count(kLast[b].entries), expected[b]) << kLast[b].name;
+    }
+    std::vector<Entry> sixteen;
+    for (size_t b = 0; b + 1 < std::size(kLast); ++b) {
+        sixteen.insert(sixteen.end(), kLast[b].entries.begin(), kLast[b].entries.end());
+    }
+    EXPECT_EQ(Count(sixteen), (Counts{493, 478, 789, 751}));
+    EXPECT_EQ(sixteen.front().name, std::string("Atm_ctrl_ATMG_MODE")) << "the last third starts at ATM_CTRL";
+    EXPECT_EQ(sixteen.back().address, 0xFFFEu) << "and ends at 0xFFFE";
+}
+
+TEST(LastThirdCatalogue, ThirtyTwoBitRegistersByKind) {
+    // Key: "whole" or "field", the kind with its fraction bits, and the access.
+    std::map<std::string, int> getters;
+    std::set<std::string> unchecked;
+    for (const Entry& e : kLast[4].entries) {
+        EXPECT_EQ(e.width, 32) << e.name;
+        EXPECT_EQ(e.address % 4, 0u) << e.name;
+        EXPECT_EQ(e.access == Access::R, e.address < 0x1000) << e.name;
+        const char* kinds[] = {"u", "b", "u.", "s."};
+        std::string key = std::string(Whole(e) ? "whole " : "field ") + kinds[static_cast<int>(e.kind)];
+        if (e.kind == Kind::UF || e.kind == Kind::SF) {
+            key += std::to_string(e.fractionBits);
+        }
+        ++getters[key];
+        if (e.access == Access::RWU) {
+            unchecked.insert(e.name);
+        }
+    }
+    const std::map<std::string, int> expected{
+        {"whole u", 327}, {"whole s.10", 24}, {"whole s.16", 20}, {"whole s.0", 5}, {"whole u.16", 3}, {"whole s.8", 2},
+        {"whole u.8", 2}, {"whole u.32", 2},  {"field b", 48},    {"field u", 32},  {"field u.1", 24},
+    };
+    EXPECT_EQ(getters, expected);
+    // Only the five writable signed fixed-point whole registers go unchecked.
+    EXPECT_EQ(unchecked, (std::set<std::string>{"REG_1188", "REG_5418", "REG_6020", "REG_6024", "REG_6028"}));
+}
+
+TEST(AccessorFamily, ThreeThirdsFormOneConsistentMap) {
+    std::vector<Entry> all = Join(kFirst);
+    for (const auto& third : {Join(kSecond), Join(kLast)}) {
+        all.insert(all.end(), third.begin(), third.end());
+    }
+    std::set<std::string> names;
+    std::map<unsigned, int> widthAt;
+    std::map<unsigned, std::uint32_t> fieldBits;
+    std::map<unsigned, std::set<Access>> accessAt;
+    for (const Entry& e : all) {
+        EXPECT_TRUE(names.insert(e.name).second) << "name used twice: " << e.name;
+        auto [it, added] = widthAt.emplace(e.address, e.width);
+        EXPECT_TRUE(added || it->second == e.width) << e.name << ": register width differs";
+        EXPECT_EQ(e.address % (e.width / 8), 0u) << e.name << ": misaligned";
+        EXPECT_TRUE(0 <= e.lo && e.lo <= e.hi && e.hi < e.width) << e.name;
+        EXPECT_EQ(e.kind == Kind::B, e.hi == e.lo) << e.name << ": bools are exactly the one-bit fields";
+        EXPECT_TRUE(e.fractionBits == 0 || e.kind == Kind::UF || e.kind == Kind::SF) << e.name;
+        EXPECT_LE(e.fractionBits, e.hi - e.lo + 1) << e.name;
+        EXPECT_TRUE(e.access != Access::RWU || (e.kind == Kind::SF && e.width == 32 && Whole(e))) << e.name;
+        accessAt[e.address].insert(e.access == Access::R ? Access::R : Access::RW);
+        if (!Whole(e)) {
+            const std::uint32_t mask =
+                static_cast<std::uint32_t>(((std::uint64_t{1} << (e.hi - e.lo + 1)) - 1) << e.lo);
+            EXPECT_EQ(fieldBits[e.address] & mask, 0u) << e.name << ": overlaps another field";
+            fieldBits[e.address] |= mask;
+        }
+        if (0x0D50 <= e.address && e.address <= 0x0E32) {
+            EXPECT_EQ(e.access, Access::R) << e.name << ": the status block is read-only";
+        }
+    }
+    // A register is read-only or writable as a whole.
+    for (const auto& [address, accesses] : accessAt) {
+        EXPECT_EQ(accesses.size(), 1u) << "register 0x" << std::hex << address;
+    }
+    // No two registers share a byte.
+    unsigned end = 0;
+    for (const auto& [address, width] : widthAt) {
+        EXPECT_GE(address, end) << "register 0x" << std::hex << address << " overlaps its predecessor";
+        end = address + width / 8;
+    }
+    int sixteen = 0, thirtyTwo = 0;
+    for (const auto& [address, width] : widthAt) {
+        (width == 16 ? sixteen : thirtyTwo)++;
+    }
+    EXPECT_EQ(sixteen, 2456);
+    EXPECT_EQ(thirtyTwo, 387);
+    std::set<unsigned> writable16;
+    for (const Entry& e : all) {
+        if (e.width == 16 && e.access != Access::R) {
+            writable16.insert(e.address);
+        }
+    }
+    EXPECT_EQ(writable16.size(), 1283u);
+}
+
+}  // namespace
