@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config git
     libboost-thread-dev libboost-chrono-dev libboost-system-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libxml2-dev
+    libxml2-dev libaravis-dev libusb-1.0-0-dev
 )
 
 missing=()
