@@ -298,4 +298,43 @@ TEST(AccessorFamily, ThreeThirdsFormOneConsistentMap) {
     EXPECT_EQ(writable16.size(), 1283u);
 }
 
+// Runs of like registers are split between the thirds; together the thirds
+// hold every member once, at the address its index gives.
+TEST(AccessorFamily, RunsSplitBetweenThirdsAreComplete) {
+    std::map<std::string, unsigned> whole;
+    for (const auto& blocks : {Join(kFirst), Join(kSecond), Join(kLast)}) {
+        for (const Entry& e : blocks) {
+            if (Whole(e)) {
+                whole.emplace(e.name, e.address);
+            }
+        }
+    }
+    const struct {
+        const char* prefix;
+        bool pairs;  // NAME_<n>_<n+1> for even n, else NAME_<n>
+        int count;   // registers in the run
+        unsigned base, stride;
+    } runs[] = {
+        {"JPEGQ_", true, 128, 0x101A, 2},
+        {"OSD_TEXT_", true, 16, 0x112C, 2},
+        {"CURVE_", true, 16, 0x712A, 2},
+        {"ACT_LUT_", false, 17, 0x607A, 2},
+        {"AWB_CALIB_CC_", false, 96, 0x515E, 2},
+        {"PCR_LUT_", false, 32, 0x7150, 2},
+        {"AWB_CALIB_REF_QY_", false, 8, 0x523E, 2},
+    };
+    for (const auto& run : runs) {
+        for (int k = 0; k < run.count; ++k) {
+            const int n = run.pairs ? 2 * k : k;
+            std::string name = run.prefix + std::to_string(n);
+            if (run.pairs) {
+                name += "_" + std::to_string(n + 1);
+            }
+            const auto it = whole.find(name);
+            ASSERT_NE(it, whole.end()) << name << " is in no third";
+            EXPECT_EQ(it->second, run.base + run.stride * k) << name;
+        }
+    }
+}
+
 }  // namespace
