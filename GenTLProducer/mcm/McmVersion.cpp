@@ -1,7 +1,7 @@
 #include "mcm/McmVersion.h"
 
 #include <cstdio>
-#include <regex>
+#include <sstream>
 
 #include "mcm/LogStream.h"
 
@@ -16,9 +16,9 @@ bool CheckVersion(std::int32_t requiredMajor, std::int32_t requiredMinor, std::i
 
 McmVersionRecord ExtractVersionstring(const std::string& text) {
     McmVersionRecord record;
-    static const std::regex slash("/");
-    for (std::sregex_token_iterator it(text.begin(), text.end(), slash, -1), end; it != end; ++it) {
-        const std::string piece = *it;
+    std::istringstream pieces(text);
+    std::string piece;
+    while (std::getline(pieces, piece, '/')) {
         if (piece.size() < 2 || piece[1] != '=') {
             continue;
         }

@@ -1,7 +1,8 @@
 // The module log: settings, statement gates and the console output of both kinds
 // of message.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,13 @@
 #include "mcm/LogStream.h"
 
 namespace {
+
+// Every digit as 'D', so that time stamps compare as text.
+std::string Mask(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; }, 'D');
+    return text;
+}
 
 class McmLog : public ::testing::Test {
 protected:
@@ -102,17 +110,19 @@ TEST_F(McmLog, ConsoleLinesOfBothKinds) {
     { LogStream(kMcmCatGeneral, kMcmDebug) << "DEBUG: above the console level\n"; }
     const std::string out = testing::internal::GetCapturedStderr();
 
-    const std::string stamp = R"(\[\+ +\d+\.\d{6}\])";
-    const std::regex expected("^" + stamp + R"(\[000000\]\[            \] WARNING: value 5%\n)" + stamp +
-                              R"(\[000001\]\[            \] DEBUG: shown\n)" + stamp +
-                              R"(\[000008\] INFO: mapped 0xff\n)" + stamp + R"(\[000004\] $)");
-    EXPECT_TRUE(std::regex_match(out, expected)) << out;
+    const std::string stamp = "[+    D.DDDDDD]";
+    EXPECT_EQ(Mask(out), stamp + "[DDDDDD][            ] WARNING: value D%\n" + stamp +
+                             "[DDDDDD][            ] DEBUG: shown\n" + stamp + "[DDDDDD] INFO: mapped Dxff\n" + stamp +
+                             "[DDDDDD] ");
+    EXPECT_NE(out.find("][000000][ "), std::string::npos);
+    EXPECT_NE(out.find("][000001][ "), std::string::npos);
+    EXPECT_NE(out.find("][000008] "), std::string::npos);
+    EXPECT_NE(out.find("][000004] "), std::string::npos);
 }
 
 TEST_F(McmLog, TimestampFormat) {
     const std::string stamp = McmTimestamp();
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\+ {0,4}\d{1,5}\.\d{6})"))) << stamp;
-    EXPECT_EQ(stamp.size(), 13u);
+    EXPECT_EQ(Mask(stamp), "+    D.DDDDDD");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The V4L trace gate and line format, and the integer helpers.
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,8 +57,11 @@ TEST(V4lTrace, LineFormatAndLength) {
     V4lX::LogMessage("%s=%d", "value", 7);
     V4lX::LogMessage("%s", std::string(600, 'm').c_str());
     const std::string out = testing::internal::GetCapturedStderr();
-    const std::string stamp = R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{6} )";
-    EXPECT_TRUE(std::regex_match(out, std::regex(stamp + "value=7\n" + stamp + "m{511}\n"))) << out;
+    std::string masked = out;
+    std::replace_if(
+        masked.begin(), masked.end(), [](unsigned char c) { return std::isdigit(c) != 0; }, 'D');
+    const std::string stamp = "DD.DD.DDDD DD:DD:DD.DDDDDD ";
+    EXPECT_EQ(masked, stamp + "value=D\n" + stamp + std::string(511, 'm') + "\n");
 }
 
 TEST(IntegerHelpers, AlignUpAndQuotients) {
