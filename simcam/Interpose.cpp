@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -49,6 +50,21 @@ F Next(const char* name) {
         static const auto next = Next<decltype(&::name)>(#name); \
         return next;                                             \
     }()
+
+// mmap and munmap resolve their next definition without a function-local static
+// and skip the registry for anonymous mappings: sanitizer runtimes map memory
+// through them while starting up, before guard variables may be used.
+std::atomic<void*> g_nextMmap{nullptr}, g_nextMmap64{nullptr}, g_nextMunmap{nullptr};
+
+template <class F>
+F NextUnguarded(std::atomic<void*>& slot, const char* name) {
+    void* next = slot.load(std::memory_order_acquire);
+    if (next == nullptr) {
+        next = dlsym(RTLD_NEXT, name);
+        slot.store(next, std::memory_order_release);
+    }
+    return reinterpret_cast<F>(next);
+}
 
 int Fail(int error) {
     errno = error;
@@ -313,9 +329,9 @@ int ioctl(int fd, unsigned long request, ...) {
 }
 
 void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
-    std::shared_ptr<OpenFile> file = Registry::Get().FindFile(fd);
+    std::shared_ptr<OpenFile> file = fd < 0 ? nullptr : Registry::Get().FindFile(fd);
     if (!file) {
-        return NEXT(mmap)(addr, length, prot, flags, fd, offset);
+        return NextUnguarded<decltype(&::mmap)>(g_nextMmap, "mmap")(addr, length, prot, flags, fd, offset);
     }
     if (simcam::IsVanished(*file->node)) {
         errno = ENODEV;
@@ -325,9 +341,9 @@ void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
 }
 
 void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off64_t offset) {
-    std::shared_ptr<OpenFile> file = Registry::Get().FindFile(fd);
+    std::shared_ptr<OpenFile> file = fd < 0 ? nullptr : Registry::Get().FindFile(fd);
     if (!file) {
-        return NEXT(mmap64)(addr, length, prot, flags, fd, offset);
+        return NextUnguarded<decltype(&::mmap64)>(g_nextMmap64, "mmap64")(addr, length, prot, flags, fd, offset);
     }
     if (simcam::IsVanished(*file->node)) {
         errno = ENODEV;
@@ -338,7 +354,9 @@ void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off64_t off
 
 int munmap(void* addr, size_t length) {
     int result = 0;
-    return simcam::StreamMunmap(addr, length, &result) ? result : NEXT(munmap)(addr, length);
+    return simcam::StreamMunmap(addr, length, &result)
+               ? result
+               : NextUnguarded<decltype(&::munmap)>(g_nextMunmap, "munmap")(addr, length);
 }
 
 int stat(const char* path, struct stat* buf) {
