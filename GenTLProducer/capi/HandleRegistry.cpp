@@ -1,0 +1,177 @@
+#include "capi/HandleRegistry.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Ids are shared by all registered kinds and never reused in a process, across
+// Destroy and re-creation too. Advanced under the registry's mutex.
+uint64_t nextId = 1;
+
+CHandleRegistry* registry = nullptr;
+
+// Guards only the creation and destruction of the registry.
+boost::recursive_mutex& CreationMutex() {
+    static boost::recursive_mutex mutex;
+    return mutex;
+}
+// Build the creation mutex while the library loads, before any GenTL call.
+const bool creationMutexBuilt = (CreationMutex(), true);
+
+uint64_t KindOf(uint64_t handle) {
+    return handle & 0xF;
+}
+
+// id << 4, refused when shifting back (sign kept) would not give the id again.
+uint64_t ShiftId(uint64_t id) {
+    const uint64_t shifted = id << 4;
+    if (static_cast<uint64_t>(static_cast<int64_t>(shifted) >> 4) != id) {
+        throw std::runtime_error("Internal error. Out of handles.");
+    }
+    return shifted;
+}
+
+template <class Map>
+typename Map::mapped_type Find(const Map& map, uint64_t handle) {
+    const auto it = map.find(static_cast<int64_t>(handle));
+    return it == map.end() ? typename Map::mapped_type() : it->second;
+}
+
+template <class Map>
+void ReleaseAll(Map& map) {
+    Map released;
+    released.swap(map);
+    released.clear();
+}
+
+}  // namespace
+
+CHandleRegistry& CHandleRegistry::Instance() {
+    boost::unique_lock<boost::recursive_mutex> lock(CreationMutex());
+    if (registry == nullptr) {
+        registry = new CHandleRegistry();
+    }
+    return *registry;
+}
+
+void CHandleRegistry::Destroy() {
+    boost::unique_lock<boost::recursive_mutex> lock(CreationMutex());
+    if (registry == nullptr) {
+        return;
+    }
+    // Objects released here may call back (a module closing itself): they find
+    // the maps already emptied and the registry still in place.
+    ReleaseAll(registry->modules_);
+    ReleaseAll(registry->ports_);
+    ReleaseAll(registry->eventSources_);
+    ReleaseAll(registry->events_);
+    delete registry;
+    registry = nullptr;
+}
+
+template <class Map>
+uint64_t CHandleRegistry::Add(Map& map, const typename Map::mapped_type& object, HandleKind kind) {
+    boost::unique_lock<boost::recursive_mutex> lock(mutex_);
+    const uint64_t id = nextId++;
+    const uint64_t handle = ShiftId(id) | kind;
+    map[static_cast<int64_t>(handle)] = object;
+    return handle;
+}
+
+template <class Map>
+bool CHandleRegistry::Erase(Map& map, uint64_t handle) {
+    const auto it = map.find(static_cast<int64_t>(handle));
+    if (it == map.end()) {
+        return false;
+    }
+    // Take the reference out before erasing, so that a destructor running on its
+    // release may call back into the registry and change the maps.
+    typename Map::mapped_type released = std::move(it->second);
+    map.erase(it);
+    released.reset();
+    return true;
+}
+
+uint64_t CHandleRegistry::RegisterModule(const boost::shared_ptr<IModule>& module) {
+    return Add(modules_, module, kHandleKindModule);
+}
+
+uint64_t CHandleRegistry::RegisterPort(const boost::shared_ptr<IPort>& port) {
+    return Add(ports_, port, kHandleKindPort);
+}
+
+uint64_t CHandleRegistry::RegisterEventSource(const boost::shared_ptr<IEventSource>& source) {
+    return Add(eventSources_, source, kHandleKindEventSource);
+}
+
+uint64_t CHandleRegistry::RegisterEvent(const boost::shared_ptr<IEvent>& event) {
+    return Add(events_, event, kHandleKindEvent);
+}
+
+boost::shared_ptr<IModule> CHandleRegistry::GetModule(uint64_t handle) {
+    boost::unique_lock<boost::recursive_mutex> lock(mutex_);
+    return KindOf(handle) == kHandleKindModule ? Find(modules_, handle) : boost::shared_ptr<IModule>();
+}
+
+boost::shared_ptr<IPort> CHandleRegistry::GetPort(uint64_t handle) {
+    boost::unique_lock<boost::recursive_mutex> lock(mutex_);
+    switch (KindOf(handle)) {
+        case kHandleKindModule:
+            return Find(modules_, handle);
+        case kHandleKindPort:
+            return Find(ports_, handle);
+        default:
+            return boost::shared_ptr<IPort>();
+    }
+}
+
+boost::shared_ptr<IEventSource> CHandleRegistry::GetEventSource(uint64_t handle) {
+    boost::unique_lock<boost::recursive_mutex> lock(mutex_);
+    switch (KindOf(handle)) {
+        case kHandleKindModule:
+            return Find(modules_, handle);
+        case kHandleKindEventSource:
+            return Find(eventSources_, handle);
+        default:
+            return boost::shared_ptr<IEventSource>();
+    }
+}
+
+boost::shared_ptr<IEvent> CHandleRegistry::GetEvent(uint64_t handle) {
+    boost::unique_lock<boost::recursive_mutex> lock(mutex_);
+    return KindOf(handle) == kHandleKindEvent ? Find(events_, handle) : boost::shared_ptr<IEvent>();
+}
+
+bool CHandleRegistry::Unregister(uint64_t handle) {
+    boost::unique_lock<boost::recursive_mutex> lock(mutex_);
+    switch (KindOf(handle)) {
+        case kHandleKindModule:
+            return Erase(modules_, handle);
+        case kHandleKindPort:
+            return Erase(ports_, handle);
+        case kHandleKindEventSource:
+            return Erase(eventSources_, handle);
+        case kHandleKindEvent:
+            return Erase(events_, handle);
+        default:
+            return false;
+    }
+}
+
+size_t CHandleRegistry::Count() {
+    boost::unique_lock<boost::recursive_mutex> lock(mutex_);
+    return modules_.size() + ports_.size() + eventSources_.size() + events_.size();
+}
+
+uint64_t MakeBufferHandleValue(uint64_t index) {
+    return ShiftId(index) | kHandleKindBuffer;
+}
+
+bool IsBufferHandle(uint64_t handle) {
+    return KindOf(handle) == kHandleKindBuffer;
+}
+
+int64_t BufferHandleIndex(uint64_t handle) {
+    return IsBufferHandle(handle) ? static_cast<int64_t>(handle) >> 4 : -1;
+}

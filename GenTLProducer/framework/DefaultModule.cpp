@@ -1,0 +1,81 @@
+#include "framework/DefaultModule.h"
+
+#include "framework/IDevice.h"
+#include "framework/IInterface.h"
+#include "framework/IStream.h"
+#include "framework/ISystem.h"
+
+template <class T>
+CDefaultModule<T>::CDefaultModule(uint64_t parentHandle) : parentHandle(parentHandle) {}
+
+template <class T>
+CDefaultModule<T>::~CDefaultModule() {
+    CDefaultModule<T>::Close();
+}
+
+template <class T>
+GC_ERROR CDefaultModule<T>::WritePort(uint64_t address, const void* buffer, size_t* size) {
+    Lock lock(this->mutex);
+    if (!this->isOpen) {
+        return GC_ERR_NOT_INITIALIZED;
+    }
+    registerMap.Write(address, buffer, *size);
+    return GC_ERR_SUCCESS;
+}
+
+template <class T>
+GC_ERROR CDefaultModule<T>::ReadPort(uint64_t address, void* buffer, size_t* size) {
+    Lock lock(this->mutex);
+    if (!this->isOpen) {
+        return GC_ERR_NOT_INITIALIZED;
+    }
+    registerMap.Read(address, buffer, *size);
+    return GC_ERR_SUCCESS;
+}
+
+template <class T>
+uint64_t CDefaultModule<T>::GetParentHandle() {
+    Lock lock(this->mutex);
+    return parentHandle;
+}
+
+template <class T>
+uint64_t CDefaultModule<T>::GetHandle() {
+    Lock lock(this->mutex);
+    return handle;
+}
+
+template <class T>
+void CDefaultModule<T>::SetHandle(uint64_t newHandle) {
+    Lock lock(this->mutex);
+    handle = newHandle;
+}
+
+template <class T>
+GC_ERROR CDefaultModule<T>::Open() {
+    return CDefaultPort<T>::Open();
+}
+
+template <class T>
+void CDefaultModule<T>::Close() {
+    Lock lock(this->mutex);
+    registerMap.Clear();
+    CDefaultPort<T>::Close();
+}
+
+template <class T>
+GC_ERROR CDefaultModule<T>::RegisterEvent(EVENT_TYPE, EVENT_HANDLE*) {
+    Lock lock(this->mutex);
+    return this->isOpen ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_NOT_INITIALIZED;
+}
+
+template <class T>
+GC_ERROR CDefaultModule<T>::UnregisterEvent(EVENT_TYPE) {
+    Lock lock(this->mutex);
+    return this->isOpen ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_NOT_INITIALIZED;
+}
+
+template class CDefaultModule<ISystem>;
+template class CDefaultModule<IInterface>;
+template class CDefaultModule<IDevice>;
+template class CDefaultModule<IStream>;
