@@ -289,6 +289,9 @@ int StreamingNode::RequestBuffers(int fd, void* arg) {
             errno = err;
             return -1;
         }
+        // A driver's buffers are backed by memory from the start: touch every
+        // page now, so that frames do not pay for first-use page faults.
+        std::memset(b.data, 0, b.length);
         m_buffers.push_back(b);
     }
     req->count = count;
