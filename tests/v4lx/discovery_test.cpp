@@ -154,6 +154,9 @@ TEST_F(Discovery, NullCalleeExaminesNothing) {
 }
 
 TEST_F(Discovery, TraceLinesByLevel) {
+    if (!V4lX::GetFileList("/dev/video*").empty()) {
+        GTEST_SKIP() << "the machine has capture nodes of its own";
+    }
     struct Case {
         std::uint32_t level;
         bool withNode;
