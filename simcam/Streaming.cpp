@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "simcam/StreamPattern.h"
@@ -50,6 +51,16 @@ bool IsCaptureType(const void* arg) {
 }  // namespace
 
 StreamingNode::StreamingNode() {
+    if (const char* rate = std::getenv("SIMCAM_FRAME_RATE")) {
+        char* end = nullptr;
+        const double value = std::strtod(rate, &end);
+        if (end != rate && value >= 0) {
+            m_config.framesPerSecond = value;
+        }
+    }
+    if (const char* render = std::getenv("SIMCAM_RENDER")) {
+        m_config.render = std::strcmp(render, "0") != 0;
+    }
     m_pixelFormat = V4L2_PIX_FMT_UYVY;
     m_bytesPerLine = m_width * 2;
     m_sizeImage = m_bytesPerLine * m_height;

@@ -35,10 +35,11 @@ struct StreamFaults {
     std::uint32_t sequenceGapEvery = 0;  // rate mode: after every Nth frame the sequence skips one
 };
 
-// How the node produces frames.
+// How the node produces frames. A new node streams at SIMCAM_FRAME_RATE frames per
+// second (default 30; 0: only on EmitFrame) and renders unless SIMCAM_RENDER is 0.
 struct StreamConfig {
-    double framesPerSecond = 0;  // 0: frames only on EmitFrame()
-    bool render = true;          // false: buffers are handed out without writing the pattern
+    double framesPerSecond = 30;  // 0: frames only on EmitFrame()
+    bool render = true;           // false: buffers are handed out without writing the pattern
     std::uint32_t firstSequence = 0;
 };
 

@@ -49,11 +49,19 @@ private:
     int m_calls = 0;
 };
 
+// Frames only when a test emits them.
+inline simcam::StreamConfig ManualFrames() {
+    simcam::StreamConfig config;
+    config.framesPerSecond = 0;
+    return config;
+}
+
 class GrabberFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         node = simcam::AddCamera("Brixmo", kNodePath);
         stream = &simcam::StreamingOf(*node);
+        stream->SetConfig(ManualFrames());
         grabber.SetDevicePath(kNodePath);
         grabber.SetBufferAvailableListener(&listener);
     }

@@ -229,6 +229,47 @@ TEST_F(FlowTest, BufferBookkeeping) {
     EXPECT_EQ(id, 1u);
 }
 
+// A free-running source with sequence gaps and error flags: every good frame
+// arrives intact under its own number, flagged ones as driver errors.
+TEST_F(FlowTest, FreeRunningSourceWithGapsAndErrorFlags) {
+    simcam::StreamFaults faults;
+    faults.sequenceGapEvery = 3;
+    faults.errorFlagEvery = 4;
+    stream->SetFaults(faults);
+    simcam::StreamConfig config;
+    config.framesPerSecond = 500;
+    stream->SetConfig(config);
+    const std::size_t payload = 64 * 16 * 2;
+    std::vector<std::uint64_t> ids = Announce(4, payload);
+    StartCapture();
+    for (std::uint64_t id : ids) {
+        ASSERT_EQ(grabber.QueueBuffer(id, nullptr), 0u);
+    }
+    int good = 0, flagged = 0;
+    std::uint64_t lastGood = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        GrabResult r;
+        while (grabber.RetrieveResult(&r, nullptr) == 0) {
+            if (r.status == 1) {
+                EXPECT_EQ(r.frameId, kNone);
+                ++flagged;
+            } else {
+                EXPECT_EQ(r.status, 0u);
+                const auto* data = static_cast<const std::uint8_t*>(r.data);
+                EXPECT_EQ(r.frameId, simcam::PatternSequence(data) + 1u);
+                EXPECT_EQ(simcam::FirstPatternMismatch(data, payload, 128, simcam::PatternSequence(data)), payload);
+                EXPECT_GT(r.frameId, lastGood);
+                lastGood = r.frameId;
+                ++good;
+            }
+            EXPECT_EQ(grabber.QueueBuffer(r.bufferId, nullptr), 0u);
+        }
+        return good >= 12 && flagged >= 3;
+    }));
+    EXPECT_GE(grabber.GetLostFrameCount(), static_cast<std::int64_t>(lastGood - 1) / 4);
+    ASSERT_EQ(grabber.finishCapturing(), 0u);
+}
+
 // A dequeue that keeps failing neither spins nor floods the trace; the thread
 // recovers once the driver does, and a stop still ends it promptly.
 TEST_F(FlowTest, PersistentDequeueErrorsBackOffAndTraceOnce) {

@@ -30,6 +30,7 @@ protected:
         simcam::RemoveAllNodes();
         node = simcam::AddCamera("Brixmo", kNodePath);
         stream = &simcam::StreamingOf(*node);
+        stream->SetConfig(ManualFrames());
         grabber.SetDevicePath(kNodePath);
     }
 };
