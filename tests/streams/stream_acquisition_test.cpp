@@ -1,0 +1,354 @@
+// Acquisition start and stop, delivery through the new-buffer event with the
+// automatic stop, the stream's information and its register space.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "capi/HandleRegistry.h"
+#include "framework/EventNewBuffer.h"
+#include "framework/RegisterMap.h"
+#include "streams/TestStream.h"
+
+namespace {
+
+class StreamAcquisitionTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(stream.Open(), GC_ERR_SUCCESS); }
+
+    std::vector<BUFFER_HANDLE> AnnounceAndQueue(int announced, int queued) {
+        std::vector<BUFFER_HANDLE> handles;
+        for (int i = 0; i < announced; ++i) {
+            BUFFER_HANDLE handle = nullptr;
+            EXPECT_EQ(stream.AllocAndAnnounceBuffer(64, &privates[i], &handle), GC_ERR_SUCCESS);
+            if (i < queued) {
+                EXPECT_EQ(stream.QueueBuffer(handle), GC_ERR_SUCCESS);
+            }
+            handles.push_back(handle);
+        }
+        return handles;
+    }
+    uint64_t StreamInfo(STREAM_INFO_CMD cmd) {
+        INFO_DATATYPE type = 0;
+        uint64_t value = 0;
+        size_t size = sizeof value;
+        EXPECT_EQ(stream.GetInfo(cmd, &type, &value, &size), GC_ERR_SUCCESS);
+        return size == 1 ? (value & 0xFF) : value;
+    }
+    uint32_t ReadRegister(uint64_t address) {
+        uint32_t value = 0;
+        size_t size = sizeof value;
+        EXPECT_EQ(stream.ReadPort(address, &value, &size), GC_ERR_SUCCESS);
+        return value;
+    }
+    void WriteRegister(uint64_t address, uint32_t value) {
+        size_t size = sizeof value;
+        ASSERT_EQ(stream.WritePort(address, &value, &size), GC_ERR_SUCCESS);
+    }
+    boost::shared_ptr<IEvent> Register() {
+        EVENT_HANDLE handle = nullptr;
+        EXPECT_EQ(stream.RegisterEvent(EVENT_NEW_BUFFER, &handle), GC_ERR_SUCCESS);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(handle) & 0xF, 3u);
+        return CHandleRegistry::Instance().GetEvent(reinterpret_cast<uintptr_t>(handle));
+    }
+
+    TestStream stream;
+    int privates[8] = {};
+};
+
+// The checks of a start, in their order.
+struct StartCase {
+    const char* name;
+    bool open;
+    bool acquiring;
+    uint64_t count;
+    int announced;
+    bool announceAnytime;
+    ACQ_START_FLAGS flags;
+    GC_ERROR expected;
+};
+
+class StartCheckTest : public StreamAcquisitionTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartCheckTest, ChecksComeInOrder) {
+    const StartCase& c = GetParam();
+    AnnounceAndQueue(c.announced, 0);
+    if (c.announceAnytime) {
+        WriteRegister(0x134, 1);
+    }
+    stream.SetAcquiring(c.acquiring);
+    if (!c.open) {
+        stream.Close();
+    }
+    stream.calls.clear();
+    EXPECT_EQ(stream.StartAcquisition(c.flags, c.count), c.expected);
+    EXPECT_EQ(stream.calls.empty(), c.expected != GC_ERR_SUCCESS);
+    stream.SetAcquiring(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartCheckTest,
+    ::testing::Values(StartCase{"closed", false, true, 0, 0, false, 1, GC_ERR_NOT_INITIALIZED},
+                      StartCase{"acquiring", true, true, 0, 0, false, 1, GC_ERR_RESOURCE_IN_USE},
+                      StartCase{"count_zero", true, false, 0, 0, false, 1, GC_ERR_INVALID_PARAMETER},
+                      StartCase{"nothing_announced", true, false, 1, 0, false, 1, GC_ERR_INVALID_BUFFER},
+                      StartCase{"flags", true, false, 1, 1, false, 1, GC_ERR_NOT_IMPLEMENTED},
+                      StartCase{"announced", true, false, 1, 1, false, 0, GC_ERR_SUCCESS},
+                      StartCase{"announce_anytime", true, false, 1, 0, true, 0, GC_ERR_SUCCESS}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST_F(StreamAcquisitionTest, FailedPrepareKeepsTheStreamAcquiring) {
+    AnnounceAndQueue(1, 1);
+    stream.failures["prepare"] = GC_ERR_IO;
+    EXPECT_EQ(stream.StartAcquisition(0, 1), GC_ERR_IO);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_IS_GRABBING), 1u);
+    EXPECT_EQ(stream.StartAcquisition(0, 1), GC_ERR_RESOURCE_IN_USE);
+    EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_RESOURCE_IN_USE);
+}
+
+TEST_F(StreamAcquisitionTest, StopReportsTheFirstFailingHook) {
+    AnnounceAndQueue(1, 1);
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    EXPECT_EQ(stream.StopAcquisition(2), GC_ERR_NOT_IMPLEMENTED);
+    stream.failures["unprepare"] = GC_ERR_ERROR;
+    EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_KILL), GC_ERR_ERROR);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_IS_GRABBING), 0u);
+}
+
+TEST_F(StreamAcquisitionTest, AutomaticStopAfterTheRequestedCount) {
+    const std::vector<BUFFER_HANDLE> handles = AnnounceAndQueue(4, 4);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, 3), GC_ERR_SUCCESS);
+    stream.FinishFrames(4);
+    for (int i = 0; i < 3; ++i) {
+        EVENT_NEW_BUFFER_DATA data{};
+        size_t size = sizeof data;
+        ASSERT_EQ(event->GetData(&data, &size, 0), GC_ERR_SUCCESS);
+        EXPECT_EQ(data.BufferHandle, handles[i]);
+        EXPECT_EQ(data.pUserPointer, &privates[i]);
+    }
+    EXPECT_EQ(stream.calls, (std::vector<std::string>{"register", "register", "register", "register", "prepare",
+                                                      "start", "stop", "flushFilling", "unprepare"}));
+    EXPECT_EQ(StreamInfo(STREAM_INFO_IS_GRABBING), 1u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 3u);
+    stream.failures["stop"] = GC_ERR_ERROR;
+    EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_ERROR);
+}
+
+TEST_F(StreamAcquisitionTest, InfiniteCountNeverStops) {
+    AnnounceAndQueue(2, 2);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    for (int i = 0; i < 5; ++i) {
+        stream.FinishFrames(1);
+        EVENT_NEW_BUFFER_DATA data{};
+        size_t size = sizeof data;
+        ASSERT_EQ(event->GetData(&data, &size, 0), GC_ERR_SUCCESS);
+        ASSERT_EQ(stream.QueueBuffer(data.BufferHandle), GC_ERR_SUCCESS);
+    }
+    EXPECT_EQ(std::count(stream.calls.begin(), stream.calls.end(), "stop"), 0);
+}
+
+TEST_F(StreamAcquisitionTest, ShortBufferAndSizeQueryTakeNothing) {
+    const std::vector<BUFFER_HANDLE> handles = AnnounceAndQueue(2, 2);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, 1), GC_ERR_SUCCESS);
+    stream.FinishFrames(1);
+    uint8_t record[16] = {};
+    size_t size = 15;
+    EXPECT_EQ(event->GetData(record, &size, 0), GC_ERR_BUFFER_TOO_SMALL);
+    size = 0;
+    ASSERT_EQ(event->GetData(nullptr, &size, 0), GC_ERR_SUCCESS);
+    EXPECT_EQ(size, 16u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_AWAIT_DELIVERY), 1u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 0u);
+    size = sizeof record;
+    ASSERT_EQ(event->GetData(record, &size, 0), GC_ERR_SUCCESS);
+    BUFFER_HANDLE delivered = nullptr;
+    std::memcpy(&delivered, record, sizeof delivered);
+    EXPECT_EQ(delivered, handles[0]);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 1u);
+}
+
+TEST_F(StreamAcquisitionTest, WakeWithoutFrameReportsNoData) {
+    AnnounceAndQueue(1, 1);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, 1), GC_ERR_SUCCESS);
+    stream.FinishFrames(0);
+    size_t size = 16;
+    uint8_t record[16];
+    EXPECT_EQ(event->GetData(record, &size, 0), GC_ERR_NO_DATA);
+    EXPECT_EQ(event->GetData(record, &size, 0), GC_ERR_TIMEOUT);
+}
+
+TEST_F(StreamAcquisitionTest, InformationCounts) {
+    AnnounceAndQueue(3, 2);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_ANNOUNCED), 3u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_QUEUED), 2u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_PAYLOAD_SIZE), 64u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_DEFINES_PAYLOADSIZE), 1u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_BUF_ANNOUNCE_MIN), 1u);
+    char id[16] = {};
+    INFO_DATATYPE type = 0;
+    size_t size = sizeof id;
+    ASSERT_EQ(stream.GetInfo(STREAM_INFO_ID, &type, id, &size), GC_ERR_SUCCESS);
+    EXPECT_STREQ(id, "Stream0");
+    EXPECT_EQ(stream.GetID(), "Stream0");
+    EXPECT_EQ(stream.GetInfo(99, &type, id, &size), GC_ERR_NOT_IMPLEMENTED);
+    EXPECT_EQ(type, INFO_DATATYPE_UNKNOWN);
+}
+
+TEST_F(StreamAcquisitionTest, Registers) {
+    AnnounceAndQueue(3, 2);
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    const struct {
+        uint64_t address;
+        uint32_t value;
+    } reads[] = {{0x104, 3}, {0x108, 0},  {0x10C, 1}, {0x110, 0}, {0x118, 2}, {0x11C, 0},   {0x120, 2},
+                 {0x120, 2}, {0x124, 64}, {0x128, 1}, {0x130, 1}, {0x138, 1}, {0x13C, 100}, {0x140, 1}};
+    for (const auto& r : reads) {
+        EXPECT_EQ(ReadRegister(r.address), r.value) << std::hex << r.address;
+    }
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_STARTED), 2u);
+    WriteRegister(0x13C, 7);
+    EXPECT_EQ(ReadRegister(0x13C), 7u);
+    char id[8] = {};
+    size_t size = sizeof id;
+    ASSERT_EQ(stream.ReadPort(0x0, id, &size), GC_ERR_SUCCESS);
+    EXPECT_STREQ(id, "Stream0");
+    const uint32_t value = 5;
+    size = sizeof value;
+    EXPECT_THROW(stream.WritePort(0x104, &value, &size), CRegisterMap::access_error);
+}
+
+TEST_F(StreamAcquisitionTest, EventRegistration) {
+    EVENT_HANDLE handle = nullptr;
+    EXPECT_EQ(stream.UnregisterEvent(EVENT_NEW_BUFFER), GC_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(stream.RegisterEvent(EVENT_MODULE, &handle), GC_ERR_NOT_IMPLEMENTED);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(stream.RegisterEvent(EVENT_NEW_BUFFER, &handle), GC_ERR_RESOURCE_IN_USE);
+    EXPECT_EQ(stream.UnregisterEvent(EVENT_MODULE), GC_ERR_NOT_IMPLEMENTED);
+    ASSERT_EQ(stream.UnregisterEvent(EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
+    size_t size = 0;
+    EXPECT_EQ(event->GetData(nullptr, &size, 0), GC_ERR_NOT_INITIALIZED);
+    INFO_DATATYPE type = 0;
+    EXPECT_EQ(event->GetInfo(EVENT_EVENT_TYPE, &type, nullptr, &size), GC_ERR_NOT_INITIALIZED);
+    EXPECT_EQ(event->Flush(), GC_ERR_NOT_INITIALIZED);
+}
+
+TEST_F(StreamAcquisitionTest, EventFlushAndInfo) {
+    AnnounceAndQueue(2, 2);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    stream.FinishFrames(2);
+    ASSERT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    INFO_DATATYPE type = 0;
+    uint64_t value = 0;
+    size_t size = sizeof value;
+    ASSERT_EQ(event->GetInfo(EVENT_NUM_IN_QUEUE, &type, &value, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    ASSERT_EQ(event->GetInfo(EVENT_SIZE_MAX, &type, &value, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(value, 16u);
+    ASSERT_EQ(event->GetInfo(EVENT_INFO_DATA_SIZE_MAX, &type, &value, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(value, 8u);
+    ASSERT_EQ(event->Flush(), GC_ERR_SUCCESS);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_AWAIT_DELIVERY), 0u);
+    EXPECT_EQ(stream.Indexes(TestStream::kAnnounced), (std::vector<uint64_t>{0, 1}));
+}
+
+// Data info of a delivered record by its length.
+struct DataInfoCase {
+    const char* name;
+    size_t dataSize;
+    EVENT_DATA_INFO_CMD command;
+    GC_ERROR expected;
+};
+
+class NewBufferDataInfoTest : public ::testing::TestWithParam<DataInfoCase> {};
+
+TEST_P(NewBufferDataInfoTest, NeedsTheFieldItReads) {
+    const DataInfoCase& c = GetParam();
+    CEventNewBuffer event;
+    const EVENT_NEW_BUFFER_DATA record{reinterpret_cast<BUFFER_HANDLE>(uintptr_t{0x16}), &event};
+    INFO_DATATYPE type = 0;
+    uint64_t out = 0;
+    size_t size = sizeof out;
+    ASSERT_EQ(event.GetDataInfo(&record, c.dataSize, c.command, &type, &out, &size), c.expected);
+    if (c.expected == GC_ERR_SUCCESS) {
+        EXPECT_EQ(out, c.command == EVENT_DATA_VALUE ? reinterpret_cast<uintptr_t>(&event) : 0x16u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, NewBufferDataInfoTest,
+                         ::testing::Values(DataInfoCase{"short", 4, EVENT_DATA_ID, GC_ERR_INVALID_PARAMETER},
+                                           DataInfoCase{"id", 8, EVENT_DATA_ID, GC_ERR_SUCCESS},
+                                           DataInfoCase{"numid", 8, EVENT_DATA_NUMID, GC_ERR_SUCCESS},
+                                           DataInfoCase{"value_8", 8, EVENT_DATA_VALUE, GC_ERR_BUFFER_TOO_SMALL},
+                                           DataInfoCase{"value_15", 15, EVENT_DATA_VALUE, GC_ERR_BUFFER_TOO_SMALL},
+                                           DataInfoCase{"value_16", 16, EVENT_DATA_VALUE, GC_ERR_SUCCESS},
+                                           DataInfoCase{"unknown", 16, 9, GC_ERR_NOT_IMPLEMENTED}),
+                         [](const ::testing::TestParamInfo<DataInfoCase>& info) { return info.param.name; });
+
+// Threads: a consumer waits in EventGetData while others act on the stream.
+
+TEST_F(StreamAcquisitionTest, FrameFromTheEngineThreadWakesAnInfiniteWait) {
+    const std::vector<BUFFER_HANDLE> handles = AnnounceAndQueue(1, 1);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    EVENT_NEW_BUFFER_DATA data{};
+    std::atomic<GC_ERROR> result{GC_ERR_ERROR};
+    std::thread waiter([&] {
+        size_t size = sizeof data;
+        result = event->GetData(&data, &size, GENTL_INFINITE);
+    });
+    std::thread engine([&] { stream.FinishFrames(1); });
+    engine.join();
+    waiter.join();
+    EXPECT_EQ(result, GC_ERR_SUCCESS);
+    EXPECT_EQ(data.BufferHandle, handles[0]);
+}
+
+TEST_F(StreamAcquisitionTest, UnregisterWhileTheWaiterWantsTheStreamLock) {
+    AnnounceAndQueue(1, 1);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    std::atomic<GC_ERROR> result{GC_ERR_SUCCESS};
+    {
+        // Hold the stream's lock: the waiter wakes up and has to wait for it
+        // while this thread tears its event down.
+        boost::lock_guard<boost::recursive_mutex> hold(stream.ModuleMutex());
+        stream.FinishFrames(1);
+        std::thread waiter([&] {
+            uint8_t record[16];
+            size_t size = sizeof record;
+            result = event->GetData(record, &size, GENTL_INFINITE);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(stream.UnregisterEvent(EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
+        waiter.join();
+    }
+    EXPECT_EQ(result, GC_ERR_ABORT);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_AWAIT_DELIVERY), 1u);
+}
+
+TEST_F(StreamAcquisitionTest, CloseEndsAPendingWait) {
+    AnnounceAndQueue(1, 1);
+    boost::shared_ptr<IEvent> event = Register();
+    std::atomic<GC_ERROR> result{GC_ERR_SUCCESS};
+    std::thread waiter([&] {
+        size_t size = 0;
+        result = event->GetData(nullptr, &size, GENTL_INFINITE);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stream.Close();
+    waiter.join();
+    EXPECT_EQ(result, GC_ERR_ABORT);
+}
+
+}  // namespace
