@@ -252,6 +252,7 @@ TEST(AccessorFamily, ThreeThirdsFormOneConsistentMap) {
     std::map<unsigned, int> widthAt;
     std::map<unsigned, std::uint32_t> fieldBits;
     std::map<unsigned, std::set<Access>> accessAt;
+    std::map<int, std::set<int>> fractionBits;  // by register width
     for (const Entry& e : all) {
         EXPECT_TRUE(names.insert(e.name).second) << "name used twice: " << e.name;
         auto [it, added] = widthAt.emplace(e.address, e.width);
@@ -263,6 +264,9 @@ TEST(AccessorFamily, ThreeThirdsFormOneConsistentMap) {
         EXPECT_LE(e.fractionBits, e.hi - e.lo + 1) << e.name;
         EXPECT_TRUE(e.access != Access::RWU || (e.kind == Kind::SF && e.width == 32 && Whole(e))) << e.name;
         accessAt[e.address].insert(e.access == Access::R ? Access::R : Access::RW);
+        if (e.kind == Kind::UF || e.kind == Kind::SF) {
+            fractionBits[e.width].insert(e.fractionBits);
+        }
         if (!Whole(e)) {
             const std::uint32_t mask =
                 static_cast<std::uint32_t>(((std::uint64_t{1} << (e.hi - e.lo + 1)) - 1) << e.lo);
@@ -273,6 +277,11 @@ TEST(AccessorFamily, ThreeThirdsFormOneConsistentMap) {
             EXPECT_EQ(e.access, Access::R) << e.name << ": the status block is read-only";
         }
     }
+    const std::map<int, std::set<int>> expectedFractionBits{
+        {16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16}},
+        {32, {0, 1, 8, 10, 16, 32}},
+    };
+    EXPECT_EQ(fractionBits, expectedFractionBits);
     // A register is read-only or writable as a whole.
     for (const auto& [address, accesses] : accessAt) {
         EXPECT_EQ(accesses.size(), 1u) << "register 0x" << std::hex << address;
