@@ -260,7 +260,8 @@ void StreamGrabber::GrabLoop() {
                 CAPTURE_TRACE(2, "poll failed (%d, %s)", err, strerror(err));
             }
         }
-        if (ByteReady(m_wakePipe[0], 0)) {
+        // A byte in the wake pipe ends the thread (the poll result already tells).
+        if (n > 0 ? (fds[1].revents & POLLIN) != 0 : ByteReady(m_wakePipe[0], 0)) {
             return;
         }
         if (n == -1) {
