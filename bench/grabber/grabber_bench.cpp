@@ -1,6 +1,7 @@
 // Frames through the capture engine from a simulated node (no rendering), one at a
 // time: real time and process CPU per frame, frames per second, and the ratio to a
-// plain memcpy of the same bytes (vs_memcpy, real time per frame over memcpy time).
+// plain memcpy of the same bytes (vs_memcpy: real time per frame over memcpy time;
+// BM_Memcpy runs that copy on its own).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,18 +38,20 @@ private:
     int m_count = 0;
 };
 
-// Seconds per copy of `bytes` with memcpy, the best of a few rounds.
+// Seconds per copy of `bytes` with memcpy from four sources in turn (as frames
+// come from four driver buffers), the best of a few rounds.
 double MemcpySeconds(std::size_t bytes) {
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+    std::vector<std::vector<std::uint8_t>> from(4, std::vector<std::uint8_t>(bytes, 1));
+    std::vector<std::uint8_t> to(bytes);
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 4; ++i) {
-            std::memcpy(to.data(), from.data(), bytes);
+        for (const auto& source : from) {
+            std::memcpy(to.data(), source.data(), bytes);
             benchmark::DoNotOptimize(to.data());
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count() / 4);
+        best = std::min(best, elapsed.count() / from.size());
     }
     return best;
 }
@@ -68,6 +71,7 @@ void BM_GrabberFrame(benchmark::State& state) {
     std::recursive_mutex deviceMutex;
     Signal signal;
     std::vector<std::uint8_t> memory(payload);
+    std::chrono::duration<double> elapsed{};
     {
         V4lX::StreamGrabber grabber(&deviceMutex);
         grabber.SetDevicePath(kPath);
@@ -84,12 +88,14 @@ void BM_GrabberFrame(benchmark::State& state) {
             return;
         }
         GrabResult result;
+        const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
             grabber.QueueBuffer(id, nullptr);
             stream.EmitFrame();
             signal.Wait();
             grabber.RetrieveResult(&result, nullptr);
         }
+        elapsed = std::chrono::steady_clock::now() - start;
         grabber.Close();
     }
     simcam::RemoveAllNodes();
@@ -97,14 +103,20 @@ void BM_GrabberFrame(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(frames * payload));
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["memcpy_us"] = MemcpySeconds(payload) * 1e6;
+    const double memcpySeconds = MemcpySeconds(payload);
+    state.counters["memcpy_us"] = memcpySeconds * 1e6;
+    state.counters["vs_memcpy"] = elapsed.count() / frames / memcpySeconds;
 }
 
+// The same copy without the engine: from four source buffers in turn, as the
+// frames come from the four driver buffers.
 void BM_Memcpy(benchmark::State& state) {
     const std::size_t bytes = std::size_t(state.range(0)) * std::size_t(state.range(1)) * 2;
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+    std::vector<std::vector<std::uint8_t>> from(4, std::vector<std::uint8_t>(bytes, 1));
+    std::vector<std::uint8_t> to(bytes);
+    std::size_t next = 0;
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
+        std::memcpy(to.data(), from[next++ % from.size()].data(), bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
