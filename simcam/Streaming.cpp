@@ -326,8 +326,13 @@ int StreamingNode::QueryBuffer(void* arg) {
 
 void* StreamingNode::Mmap(void* addr, std::size_t length, int prot, int flags, off_t offset) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const MmapBuffer& b : m_buffers) {
+    for (std::size_t i = 0; i < m_buffers.size(); ++i) {
+        const MmapBuffer& b = m_buffers[i];
         if (static_cast<off_t>(b.offset) == offset) {
+            if (static_cast<int>(i) == m_faults.mmapErrorAt) {
+                errno = ENOMEM;
+                return MAP_FAILED;
+            }
             if (length == 0 || length > b.length || !(flags & MAP_SHARED)) {
                 errno = EINVAL;
                 return MAP_FAILED;

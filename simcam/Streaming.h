@@ -26,6 +26,7 @@ struct StreamFaults {
     bool formatBusy = false;             // VIDIOC_S_FMT fails with EBUSY until a VIDIOC_STREAMOFF
     int grantHeightDelta = 0;            // VIDIOC_S_FMT grants this many lines more (or fewer)
     std::uint32_t maxBuffers = 32;       // VIDIOC_REQBUFS grants at most this many
+    int mmapErrorAt = -1;                // mmap of the buffer with this index fails with ENOMEM
     std::uint32_t capabilities = 0;      // nonzero: replaces the capabilities VIDIOC_QUERYCAP reports
     int querycapErrno = 0;               // VIDIOC_QUERYCAP fails with this errno
     int dqbufErrno = 0;                  // VIDIOC_DQBUF fails with this errno ...

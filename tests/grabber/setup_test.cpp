@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 
 #include "GrabberFixture.h"
@@ -22,6 +23,16 @@ struct SetupCase {
     std::uint32_t openStatus = 0;
     std::uint32_t prepareStatus = 0;
 };
+
+// Mappings of simulated driver buffers in this process (the node's and the engine's).
+int MappedDriverBuffers() {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        count += line.find("simcam-buffer") != std::string::npos;
+    }
+    return count;
+}
 
 class SetupTest : public GrabberFixture {
 protected:
@@ -49,6 +60,7 @@ TEST_F(SetupTest, StatusOfOpenAndPreparation) {
         {"pixel format not offered (BayerRG8)", [](auto&, auto&) {}, 0x01080009, 0, 0, 1},
         {"more than 48 bits per pixel", [](auto&, auto&) {}, 0x01310000, 0, 0, 12},
         {"one buffer granted", [](auto& s, auto&) { s.maxBuffers = 1; }, kUyvy, 0, 0, 11},
+        {"third buffer not mappable", [](auto& s, auto&) { s.mmapErrorAt = 2; }, kUyvy, 0, 0, 11},
         {"stream still on at S_FMT", [](auto& s, auto&) { s.formatBusy = true; }, kUyvy, 0, 0, 0},
         {"EINTR on the first requests", [](auto& s, auto&) { s.eintrCount = 5; }, kUyvy, 0, 0, 0},
     };
@@ -78,6 +90,7 @@ TEST_F(SetupTest, StatusOfOpenAndPreparation) {
         // A failed preparation leaves nothing mapped and the engine unarmed, so a
         // corrected set-up can be prepared and started without closing the node.
         EXPECT_EQ(stream->GetStats().buffers, 0u);
+        EXPECT_EQ(MappedDriverBuffers(), 0);
         EXPECT_EQ(grabber.startCapturing(), 13u);
         stream->SetFaults(simcam::StreamFaults{});
         Configure(320, 240);
