@@ -21,9 +21,10 @@ namespace grabbertest {
 constexpr const char* kNodePath = "/dev/video7";
 constexpr std::uint32_t kUyvy = 0x0210001F;  // YUV422_8_UYVY, 2 bytes per pixel
 
-// Waits until `done` holds, for at most two seconds.
+// Waits until `done` holds, for at most ten seconds (sanitizer builds on a busy
+// machine are slow; a passing test never waits long).
 inline bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

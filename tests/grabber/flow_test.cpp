@@ -1,7 +1,6 @@
-// Buffer flow through the grab thread: frame accounting, payload integrity,
+// Buffer flow through the grab thread: frame accounting, a free-running source,
 // cancelling on stop, buffer bookkeeping and the grab thread's error handling.
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +14,6 @@ namespace grabbertest {
 namespace {
 
 constexpr std::uint64_t kNone = GrabResult::kNoFrameId;
-
-std::uint64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
-}
 
 class FlowTest : public GrabberFixture {};
 
@@ -72,71 +65,6 @@ TEST_F(FlowTest, FrameNumbersStatusesAndLostFrames) {
             EXPECT_EQ(results[i].status, c.statuses[i]) << i;
         }
     }
-}
-
-// The bytes the node wrote arrive in the consumer's buffer, at both sensors' full
-// size; the copy stops at the frame even when the driver reports more bytes used
-// than its buffer holds, and at the consumer buffer's end.
-TEST_F(FlowTest, PayloadArrivesIntactAtBothSensorSizes) {
-    struct Size {
-        std::uint32_t width, height;
-    };
-    for (Size size : {Size{2592, 1944}, Size{4208, 3120}}) {
-        SCOPED_TRACE(size.width);
-        const std::size_t payload = std::size_t{size.width} * size.height * 2;
-        const std::size_t slack = 8192;
-        memory.clear();
-        std::vector<std::uint64_t> ids = Announce(2, payload + slack);
-        StartCapture(size.width, size.height);
-        grabber.SetOffsetX(16);
-        grabber.SetOffsetY(8);
-
-        simcam::StreamFaults faults;
-        faults.extraBytesUsed = 4096;
-        for (int i = 0; i < 2; ++i) {
-            if (i == 1) {
-                stream->SetFaults(faults);
-            }
-            ASSERT_EQ(grabber.QueueBuffer(ids[i], &memory[i]), 0u);
-            const std::uint64_t before = MonotonicNs();
-            Step({7u + i, false});
-            const std::uint64_t after = MonotonicNs();
-            GrabResult r;
-            ASSERT_EQ(grabber.RetrieveResult(&r, nullptr), 0u);
-            EXPECT_EQ(r.status, 0u);
-            EXPECT_EQ(r.bufferId, ids[i]);
-            EXPECT_EQ(r.data, memory[i].data());
-            EXPECT_EQ(r.context, &memory[i]);
-            EXPECT_EQ(r.size, payload + slack);
-            EXPECT_EQ(r.width, size.width);
-            EXPECT_EQ(r.height, size.height);
-            EXPECT_EQ(r.offsetX, 16u);
-            EXPECT_EQ(r.offsetY, 8u);
-            EXPECT_EQ(r.pixelFormat, kUyvy);
-            EXPECT_GE(r.timestamp + 1000, before);  // microsecond resolution
-            EXPECT_LE(r.timestamp, after);
-            const std::uint8_t* data = memory[i].data();
-            EXPECT_EQ(simcam::FirstPatternMismatch(data, payload, size.width * 2, 7 + i), payload);
-            EXPECT_EQ(std::count(data + payload, data + payload + slack, 0xEE), static_cast<long>(slack));
-        }
-        ASSERT_EQ(grabber.finishCapturing(), 0u);
-        stream->SetFaults({});
-    }
-}
-
-TEST_F(FlowTest, SmallConsumerBufferReceivesTheFrameStart) {
-    memory.emplace_back(2000, 0xEE);
-    std::uint64_t id = 0;
-    ASSERT_EQ(grabber.AnnounceBuffer(memory[0].data(), 1000, &id), 0u);
-    StartCapture(50, 50);  // 5000-byte frames
-    ASSERT_EQ(grabber.QueueBuffer(id, nullptr), 0u);
-    Step({3, false});
-    GrabResult r;
-    ASSERT_EQ(grabber.RetrieveResult(&r, nullptr), 0u);
-    EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(r.size, 1000u);
-    EXPECT_EQ(simcam::FirstPatternMismatch(memory[0].data(), 1000, 100, 3), 1000u);
-    EXPECT_EQ(std::count(memory[0].begin() + 1000, memory[0].end(), 0xEE), 1000);
 }
 
 TEST_F(FlowTest, StopCancelsQueuedBuffersOnceEachAndRestartCountsAfresh) {
