@@ -60,7 +60,9 @@ CDefaultStream::CDefaultStream(const boost::shared_ptr<IEnumerationInfo>& info, 
     : CDefaultModule<IStream>(parentHandle), info(info) {}
 
 CDefaultStream::~CDefaultStream() {
-    newBufferEvent.reset();
+    // An event still registered is torn down: a waiter holding it must not reach
+    // this stream once it is gone.
+    DropEvent();
     for (BufferQueue* queue : {&fillingQueue, &inputQueue, &outputQueue, &announcedQueue, &freeQueue}) {
         queue->UnlinkAll();
         WaitExEventClose(queue->signal);
