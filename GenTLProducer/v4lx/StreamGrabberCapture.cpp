@@ -47,7 +47,7 @@ private:
     int m_errno = 0;
 };
 
-enum ErrorSource { kWaitFailed = 1, kDequeueFailed = 2, kNothingDequeued = 3 };
+enum ErrorSource { kWaitFailed = 1, kDequeueFailed = 2 };
 
 }  // namespace
 
@@ -281,7 +281,6 @@ void StreamGrabber::GrabLoop() {
                 // Readiness without a frame once is harmless; again and again it
                 // would spin, so the thread pauses from the second time on.
                 if (++emptyDequeues > 1) {
-                    errorState.Enter(kNothingDequeued, err);
                     backOff();
                 }
                 continue;
