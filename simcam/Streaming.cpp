@@ -391,6 +391,10 @@ int StreamingNode::DequeueBuffer(void* arg) {
     buf->timestamp = b.timestamp;
     buf->field = V4L2_FIELD_NONE;
     buf->flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | b.flags;
+    if (m_faults.dqbufBadIndex) {
+        m_faults.dqbufBadIndex = false;
+        buf->index = static_cast<std::uint32_t>(m_buffers.size()) + 5;
+    }
     SignalReadable(!m_done.empty());
     return 0;
 }

@@ -198,6 +198,36 @@ TEST_F(FlowTest, FreeRunningSourceWithGapsAndErrorFlags) {
     ASSERT_EQ(grabber.finishCapturing(), 0u);
 }
 
+// A buffer index the engine does not know ends the grab thread: nothing more is
+// delivered until the capture is finished and started again.
+TEST_F(FlowTest, UnknownBufferIndexEndsTheGrabThread) {
+    std::vector<std::uint64_t> ids = Announce(2, 64 * 16 * 2);
+    StartCapture();
+    ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
+    simcam::StreamFaults faults;
+    faults.dqbufBadIndex = true;
+    stream->SetFaults(faults);
+    ASSERT_TRUE(stream->EmitFrame({1, false}));
+    ASSERT_TRUE(WaitUntil([&] { return stream->GetStats().dequeued == 1; }));
+    ASSERT_TRUE(stream->EmitFrame({2, false}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(stream->GetStats().dequeued, 1u);
+    EXPECT_TRUE(Results().empty());
+
+    ASSERT_EQ(grabber.finishCapturing(), 0u);
+    std::vector<GrabResult> results = Results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, 15u);
+
+    ASSERT_EQ(grabber.PrepareCapture(), 0u);
+    ASSERT_EQ(grabber.startCapturing(), 0u);
+    ASSERT_EQ(grabber.QueueBuffer(ids[1], nullptr), 0u);
+    Step({3, false});
+    results = Results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].frameId, 1u);
+}
+
 // A dequeue that keeps failing neither spins nor floods the trace; the thread
 // recovers once the driver does, and a stop still ends it promptly.
 TEST_F(FlowTest, PersistentDequeueErrorsBackOffAndTraceOnce) {
