@@ -1,0 +1,134 @@
+#include "capi/ExportedFrame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include <boost/pointer_cast.hpp>
+
+#include "capi/HandleRegistry.h"
+#include "capi/LastError.h"
+#include "framework/IDevice.h"
+#include "framework/IInterface.h"
+#include "framework/IStream.h"
+#include "framework/ISystem.h"
+#include "framework/RegisterMap.h"
+#include "framework/Trace.h"
+
+namespace {
+
+// Trace thresholds: a line is written when the level exceeds the number given here.
+constexpr uint32_t kEntryAbove = 3;
+constexpr uint32_t kExitAbove = 4;
+constexpr uint32_t kErrorTextAbove = 1;
+constexpr uint32_t kSuccessTextAbove = 4;
+
+bool Admits(uint32_t category, uint32_t above) {
+    return TraceEnabled(category, above + 1);
+}
+
+// Records and traces a status that ends the call.
+GC_ERROR FailWith(GC_ERROR status, const char* text) {
+    TraceErrorText(text);
+    return SetLastErrorCode(status);
+}
+
+// Frame step 7 and the register-access table; called inside a catch block.
+GC_ERROR TranslateCurrentException(unsigned options) {
+    try {
+        throw;
+    } catch (const std::invalid_argument& e) {
+        return (options & kFramePortExceptions) != 0 ? FailWith(GC_ERR_INVALID_ADDRESS, e.what())
+                                                     : FailWith(GC_ERR_ERROR, e.what());
+    } catch (const std::out_of_range& e) {
+        return (options & kFramePortExceptions) != 0 ? FailWith(GC_ERR_INVALID_ADDRESS, e.what())
+                                                     : FailWith(GC_ERR_ERROR, e.what());
+    } catch (const CRegisterMap::access_error& e) {
+        return (options & kFramePortExceptions) != 0 ? FailWith(GC_ERR_ACCESS_DENIED, e.what())
+                                                     : FailWith(GC_ERR_ERROR, e.what());
+    } catch (const std::exception& e) {
+        // The register-access functions report every other exception without its text.
+        return FailWith(GC_ERR_ERROR, (options & kFramePortExceptions) != 0 ? "Unknown exception." : e.what());
+    } catch (...) {
+        return FailWith(GC_ERR_ERROR, "Unknown exception.");
+    }
+}
+
+}  // namespace
+
+LibraryState& Library() {
+    static LibraryState state;
+    return state;
+}
+
+void TraceEntry(const char* name, const char* format, ...) {
+    if (!Admits(kTraceEntryExit, kEntryAbove)) {
+        return;
+    }
+    TraceOut("--> Entry to %s:", name);
+    if (!Admits(kTraceEntryExit, kEntryAbove)) {
+        return;
+    }
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    TraceText(line);
+}
+
+GC_ERROR TraceExit(const char* name, GC_ERROR status) {
+    if (Admits(kTraceEntryExit, kExitAbove)) {
+        TraceOut("<-- Exit from %s:", name);
+        if (Admits(kTraceEntryExit, kExitAbove)) {
+            TraceOut("Status = 0x%08x", static_cast<uint32_t>(status));
+        }
+    }
+    return status;
+}
+
+void TraceStatusText(GC_ERROR status) {
+    if (status == GC_ERR_SUCCESS) {
+        if (Admits(kTraceInfo, kSuccessTextAbove)) {
+            TraceText(GetErrorText(status));
+        }
+        return;
+    }
+    TraceErrorText(GetErrorText(status));
+}
+
+void TraceErrorText(const char* text) {
+    if (Admits(kTraceInfo, kErrorTextAbove)) {
+        TraceText(text);
+    }
+}
+
+GC_ERROR RunFrame(unsigned options, FrameBody body) {
+    if (!LibraryReady()) {
+        TraceStatusText(GC_ERR_NOT_INITIALIZED);
+        return GC_ERR_NOT_INITIALIZED;
+    }
+    try {
+        const GC_ERROR status = body();
+        if (status != GC_ERR_SUCCESS || (options & kFrameQuietSuccess) == 0) {
+            TraceStatusText(status);
+        }
+        if (status < 0) {
+            SetLastErrorCode(status);
+        }
+        return status;
+    } catch (...) {
+        return TranslateCurrentException(options);
+    }
+}
+
+template <class T>
+boost::shared_ptr<T> LookUpModule(const void* handle) {
+    return boost::dynamic_pointer_cast<T>(CHandleRegistry::Instance().GetModule(HandleValue(handle)));
+}
+
+template boost::shared_ptr<ISystem> LookUpModule<ISystem>(const void*);
+template boost::shared_ptr<IInterface> LookUpModule<IInterface>(const void*);
+template boost::shared_ptr<IDevice> LookUpModule<IDevice>(const void*);
+template boost::shared_ptr<IStream> LookUpModule<IStream>(const void*);

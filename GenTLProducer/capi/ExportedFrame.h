@@ -1,0 +1,94 @@
+// The frame that every exported GenTL function runs in: entry trace, the
+// initialisation check, the function's own checks, look-up and operation, the
+// recording of a failure as the calling thread's last error, the translation of
+// exceptions into status codes, and the exit trace.
+//
+//     GC_API DevGetPort(DEV_HANDLE hDevice, PORT_HANDLE* phRemoteDevice) {
+//         TraceEntry("DevGetPort", "hDevice=%p, phRemoteDevice=%p", hDevice, phRemoteDevice);
+//         return TraceExit("DevGetPort", RunFrame(kFrameDefault, [&]() -> GC_ERROR { ... }));
+//     }
+//
+// The body returns a status and does not record anything itself: RunFrame traces
+// the text of every nonzero status, records every negative one (-10001 keeps the
+// record that the module made) and turns exceptions into GC_ERR_ERROR, or, for the
+// register-access port functions, into the codes of their own table.
+#pragma once
+
+#include <cstdint>
+
+#include <boost/shared_ptr.hpp>
+
+#include "framework/EnumerationInfo.h"
+#include "gentl/GenTL.h"
+
+// Library-wide state: plain globals without a lock. GCInitLib, GCCloseLib, TLOpen
+// and TLClose must not run concurrently with any other exported call.
+struct LibraryState {
+    bool initialised = false;
+    boost::shared_ptr<IEnumerationInfo> systemInfo;  // the producer's record, built by GCInitLib
+    uint64_t openSystem = 0;                         // handle of the open system module, 0 when none
+    bool lastErrorSeeded = false;                    // set by the process's first successful GCInitLib
+};
+LibraryState& Library();
+
+// True while GCInitLib has run and GCCloseLib has not (the record exists too).
+inline bool LibraryReady() {
+    return Library().initialised && Library().systemInfo;
+}
+// True while a system module is open.
+inline bool SystemOpen() {
+    return Library().openSystem != 0;
+}
+
+// Handles are pointers in the C interface and 64-bit numbers in the registry.
+inline uint64_t HandleValue(const void* handle) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+}
+inline void* HandlePointer(uint64_t value) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+}
+// A buffer handle (kind 6) where a module, port or event source is expected.
+inline bool IsBufferHandleArg(const void* handle) {
+    return (HandleValue(handle) & 0xF) == 6;
+}
+
+// "--> Entry to %s:" and the parameter line, each when the entry trace is enabled.
+void TraceEntry(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// "<-- Exit from %s:" and "Status = 0x%08x" when the exit trace is enabled; returns the status.
+GC_ERROR TraceExit(const char* name, GC_ERROR status);
+// The status text line: nonzero statuses above level 1, "No Error" above level 4.
+void TraceStatusText(GC_ERROR status);
+// A caught exception's text (or any message) above level 1.
+void TraceErrorText(const char* text);
+
+// Frame options.
+enum FrameOptions : unsigned {
+    kFrameDefault = 0,
+    kFramePortExceptions = 1,  // the register-access table in place of GC_ERR_ERROR for all
+    kFrameQuietSuccess = 2,    // no "No Error" line for status 0
+};
+
+// A non-owning reference to the frame's body.
+class FrameBody {
+public:
+    template <class F>
+    FrameBody(F& body) : object_(&body), call_([](void* o) { return (*static_cast<F*>(o))(); }) {}
+    GC_ERROR operator()() const { return call_(object_); }
+
+private:
+    void* object_;
+    GC_ERROR (*call_)(void*);
+};
+
+// Frame steps 2 to 7: not initialised gives GC_ERR_NOT_INITIALIZED, traced but not
+// recorded; otherwise the body runs and its status is traced and recorded.
+GC_ERROR RunFrame(unsigned options, FrameBody body);
+template <class F>
+GC_ERROR RunFrame(unsigned options, F&& body) {
+    return RunFrame(options, FrameBody(body));
+}
+
+// Frame step 4: the module of a handle as the family's interface, empty when the
+// handle is unknown, of another kind or names a module of another family.
+template <class T>
+boost::shared_ptr<T> LookUpModule(const void* handle);
