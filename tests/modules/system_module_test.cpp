@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "capi/HandleRegistry.h"
 #include "modules/ModuleFixtures.h"
@@ -206,6 +207,40 @@ TEST_F(SystemModuleTest, CloseClosesTheInterfacesAndRemovesTheHandles) {
     EXPECT_EQ(firstModule->GetNumDevices(&count), GC_ERR_NOT_INITIALIZED);
     EXPECT_EQ(tl.GetNumInterfaces(&count), GC_ERR_NOT_INITIALIZED);
     EXPECT_EQ(tl.UpdateInterfaceList(nullptr, 0), GC_ERR_NOT_INITIALIZED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModuleTreeTeardownTest, DestroyingTheRegistryReleasesAnOpenTree) {
+    // The library closing down with everything still open: the registry releases
+    // the modules, which close their children and find their handles gone.
+    Discovery discovery;
+    discovery.devices = {MakeDeviceInfo("cam0")};
+    boost::weak_ptr<IStream> stream;
+    {
+        auto system = boost::make_shared<TestSystem>(
+            std::vector<boost::shared_ptr<IEnumerationInfo>>{MakeInterfaceInfo("if0", "MIPI CSI-2")}, discovery);
+        ASSERT_EQ(system->Open(), GC_ERR_SUCCESS);
+        system->SetHandle(CHandleRegistry::Instance().RegisterModule(system));
+        IF_HANDLE iface = nullptr;
+        ASSERT_EQ(system->OpenInterface("if0", &iface), GC_ERR_SUCCESS);
+        auto ifModule =
+            boost::dynamic_pointer_cast<IInterface>(CHandleRegistry::Instance().GetModule(HandleValue(iface)));
+        DEV_HANDLE device = nullptr;
+        ASSERT_EQ(ifModule->OpenDevice("cam0", DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+        auto devModule =
+            boost::dynamic_pointer_cast<IDevice>(CHandleRegistry::Instance().GetModule(HandleValue(device)));
+        DS_HANDLE ds = nullptr;
+        ASSERT_EQ(devModule->OpenDataStream("Stream0", &ds), GC_ERR_SUCCESS);
+        stream = boost::dynamic_pointer_cast<IStream>(CHandleRegistry::Instance().GetModule(HandleValue(ds)));
+        EXPECT_EQ(CHandleRegistry::Instance().Count(), 4u);
+    }
+    CHandleRegistry::Destroy();
+    EXPECT_TRUE(stream.expired());
+    EXPECT_EQ(CHandleRegistry::Instance().Count(), 0u);
+    CHandleRegistry::Destroy();
 }
 
 }  // namespace
