@@ -2,12 +2,14 @@
 // operation takes the parent's lock before the child's, and the registry's lock
 // inside them.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
+#include <boost/thread/barrier.hpp>
 
 #include "capi/HandleRegistry.h"
 #include "modules/ModuleFixtures.h"
@@ -16,7 +18,7 @@ namespace {
 
 using namespace fixture;
 
-constexpr int kRounds = 100;
+constexpr int kRounds = 200;
 
 TEST(ModuleConcurrencyTest, TwoThreadsOpenAndCloseDevicesOfOneInterface) {
     Discovery discovery;
@@ -68,19 +70,41 @@ TEST(ModuleConcurrencyTest, TwoThreadsOpenAndCloseDevicesOfOneInterface) {
     CHandleRegistry::Destroy();
 }
 
+// Runs kRounds rounds in which two threads call `first` and `second` at the same
+// moment: `prepare` runs before each round and `check` after it.
+void RaceRounds(const std::function<void()>& prepare, const std::function<void()>& first,
+                const std::function<void()>& second, const std::function<void(int)>& check) {
+    boost::barrier barrier(3);
+    auto racer = [&barrier](const std::function<void()>& action) {
+        for (int round = 0; round < kRounds; ++round) {
+            barrier.wait();  // round starts
+            action();
+            barrier.wait();  // round ends
+        }
+    };
+    std::thread a(racer, first), b(racer, second);
+    for (int round = 0; round < kRounds; ++round) {
+        prepare();
+        barrier.wait();
+        barrier.wait();
+        check(round);
+    }
+    a.join();
+    b.join();
+}
+
 TEST(ModuleConcurrencyTest, DeviceLostOnceIsDeliveredExactlyOnce) {
     Discovery discovery;
     TestDevice device(MakeDeviceInfo("cam0"), 0, DEVICE_ACCESS_CONTROL, discovery);
     ASSERT_EQ(device.Open(), GC_ERR_SUCCESS);
-    for (int round = 0; round < kRounds; ++round) {
-        WriteU32(device, 0x9A4, CDefaultDevice::kNotificationOnce);
-        std::atomic<int> delivered{0};
-        auto report = [&] { delivered += device.TestAndResetState(0) ? 1 : 0; };
-        std::thread a(report), b(report);
-        a.join();
-        b.join();
-        ASSERT_EQ(delivered.load(), 1) << "round " << round;
-    }
+    std::atomic<int> delivered{0};
+    auto report = [&] { delivered += device.TestAndResetState(0) ? 1 : 0; };
+    RaceRounds(
+        [&] {
+            WriteU32(device, 0x9A4, CDefaultDevice::kNotificationOnce);
+            delivered = 0;
+        },
+        report, report, [&](int round) { EXPECT_EQ(delivered.load(), 1) << "round " << round; });
 }
 
 TEST(ModuleConcurrencyTest, NotificationWrittenWhileAnEventIsReportedIsKept) {
@@ -89,14 +113,10 @@ TEST(ModuleConcurrencyTest, NotificationWrittenWhileAnEventIsReportedIsKept) {
     Discovery discovery;
     TestDevice device(MakeDeviceInfo("cam0"), 0, DEVICE_ACCESS_CONTROL, discovery);
     ASSERT_EQ(device.Open(), GC_ERR_SUCCESS);
-    for (int round = 0; round < kRounds; ++round) {
-        WriteU32(device, 0x9A4, CDefaultDevice::kNotificationOnce);
-        std::thread reporter([&] { device.TestAndResetState(0); });
-        std::thread consumer([&] { WriteU32(device, 0x9A4, CDefaultDevice::kNotificationOn); });
-        reporter.join();
-        consumer.join();
-        ASSERT_EQ(ReadU32(device, 0x9A4), CDefaultDevice::kNotificationOn) << "round " << round;
-    }
+    RaceRounds(
+        [&] { WriteU32(device, 0x9A4, CDefaultDevice::kNotificationOnce); }, [&] { device.TestAndResetState(0); },
+        [&] { WriteU32(device, 0x9A4, CDefaultDevice::kNotificationOn); },
+        [&](int round) { EXPECT_EQ(ReadU32(device, 0x9A4), CDefaultDevice::kNotificationOn) << "round " << round; });
 }
 
 }  // namespace
