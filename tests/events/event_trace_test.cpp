@@ -1,0 +1,46 @@
+// Trace lines of events and queue moves; run with GENTL_TRACE_FLAGS=0x240 and
+// GENTL_TRACE_LEVEL=6 (tests/events/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "framework/BufferQueue.h"
+#include "framework/DefaultStreamBuffer.h"
+#include "framework/NodemapDeliveredEvent.h"
+
+namespace {
+
+TEST(EventTraceTest, TeardownDuringAWaitIsTraced) {
+    CNodemapDeliveredEvent event(4);
+    ASSERT_EQ(event.Init(), GC_ERR_SUCCESS);
+    std::thread waiter([&] {
+        size_t size = 0;
+        event.GetData(nullptr, &size, GENTL_INFINITE);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testing::internal::CaptureStderr();
+    event.Deinit();
+    waiter.join();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Event object in use by a thread is being deleted.\n"),
+              std::string::npos);
+}
+
+TEST(EventTraceTest, QueueMovesAreTraced) {
+    BufferQueue first;
+    BufferQueue second;
+    CDefaultStreamBuffer buffer(0, 0);
+    testing::internal::CaptureStderr();
+    BufferQueue::MoveToQueue(&first, &buffer);
+    BufferQueue::MoveToQueue(&second, &buffer);
+    const std::string out = testing::internal::GetCapturedStderr();
+    char moved[128];
+    std::snprintf(moved, sizeof moved, "new Queue=%p old Queue=%p Item=%p\n", static_cast<void*>(&second),
+                  static_cast<void*>(&first), static_cast<void*>(&buffer));
+    EXPECT_NE(out.find("New item: new Queue="), std::string::npos) << out;
+    EXPECT_NE(out.find(moved), std::string::npos) << out;
+    second.UnlinkAll();
+}
+
+}  // namespace
