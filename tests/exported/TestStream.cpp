@@ -88,7 +88,9 @@ protected:
     GC_ERROR DeregisterBuffer(CDefaultStreamBuffer&) override { return GC_ERR_SUCCESS; }
     GC_ERROR LowLevelQueueBuffer(CDefaultStreamBuffer& buffer) override {
         BufferQueue::MoveToQueue(&inputQueue, &buffer);
-        WaitExEventSet(wake_);
+        if (capturing_) {
+            WaitExEventSet(wake_);  // a waiter wakes only when there is a frame to deliver
+        }
         return GC_ERR_SUCCESS;
     }
     WaitExEvent* GetWakeObject() override { return wake_; }
