@@ -160,6 +160,8 @@ TEST_F(ModuleTree, CloseLibAndInitLibAgain) {
 }
 
 TEST_F(ModuleTree, SecondTLOpenLeavesTheFirstSystemOpen) {
+    EXPECT_EQ(g.TLOpen(nullptr), kBadParameter);
+    EXPECT_EQ(g.TLGetNumInterfaces(HandleOf(0x10), nullptr), kNotInitialized);  // no system was created
     ASSERT_EQ(g.TLOpen(&t.system), kOk);
     void* second = nullptr;
     EXPECT_EQ(g.TLOpen(&second), kInUse);
