@@ -1,0 +1,157 @@
+// The camera data stream: life, port information, the lost-frame register and
+// the capture state machine over the capture engine.
+#include "camera/Stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "camera/StreamCaptureReport.h"
+#include "framework/PortInfo.h"
+
+using streamreport::ReportCaptureFailure;
+
+Stream::Stream(const boost::shared_ptr<IEnumerationInfo>& info, uint64_t parentHandle, V4lX::StreamGrabber* grabber,
+               CameraDevicePort* remotePort)
+    : CDefaultStream(info, parentHandle),
+      m_pGrabber(grabber),
+      m_pRemotePort(remotePort),
+      m_pWakeEvent(WaitExEventCreate()) {}
+
+Stream::~Stream() {
+    // A stream closed before has let go of the engine, which may be gone by now.
+    if (m_captureState.load() != kClosed) {
+        Close();
+    }
+    WaitExEventClose(m_pWakeEvent);
+    m_pWakeEvent = nullptr;
+}
+
+GC_ERROR Stream::Open() {
+    Lock lock(mutex);
+    const GC_ERROR status = CDefaultStream::Open();
+    if (status != GC_ERR_SUCCESS) {
+        return status;
+    }
+    if (m_pGrabber == nullptr || m_pRemotePort == nullptr || m_pWakeEvent == nullptr) {
+        return GC_ERR_ERROR;
+    }
+    const uint32_t opened = m_pGrabber->Open();
+    if (opened != V4lX::kStatusOk) {
+        return ReportCaptureFailure("Failed to open the stream", opened);
+    }
+    m_pGrabber->SetBufferAvailableListener(this);
+    registerMap.DeclareUInt64(kLostFrameCountAddress, CRegisterMap::kReadOnly, 0, this);
+    return GC_ERR_SUCCESS;
+}
+
+void Stream::Close() {
+    Lock lock(mutex);
+    // The base's first step finishes a running capture (streaming off, grab thread
+    // joined) before it releases the buffers.
+    CDefaultStream::Close();
+    if (m_captureState.exchange(kClosed) == kClosed || m_pGrabber == nullptr) {
+        return;
+    }
+    // The engine outlives the stream: it must not call back into it any more.
+    m_pGrabber->SetBufferAvailableListener(nullptr);
+    m_pGrabber->Close();
+}
+
+void Stream::CreatePortInfo() {
+    portInfo.reset(new CDefaultPortInfo(1, "Halvik XOLM GenTL Stream Port", "TLDataStream", "StreamPort", "Halvik",
+                                        "XOLM", "1.0.0.0", "Custom", "Halvik XOLM GenTL Producer"));
+}
+
+GC_ERROR Stream::OnRegisterRead(uint64_t address, void* data, size_t size) {
+    const GC_ERROR status = CDefaultStream::OnRegisterRead(address, data, size);
+    if (status == GC_ERR_SUCCESS || address != kLostFrameCountAddress) {
+        return status;
+    }
+    if (data == nullptr) {
+        throw std::invalid_argument("pUiRegisterData is not valid.");
+    }
+    if (size != sizeof(uint64_t)) {
+        throw std::invalid_argument("uiRegisterDataSize not match needed size");
+    }
+    const int64_t lost = m_pGrabber->GetLostFrameCount();
+    underrunCount = static_cast<uint64_t>(lost);
+    std::memcpy(data, &lost, sizeof lost);
+    return GC_ERR_SUCCESS;
+}
+
+GC_ERROR Stream::PrepareCapturing() {
+    if (m_captureState.load() >= kPrepared) {
+        return GC_ERR_SUCCESS;
+    }
+    const uint32_t status = m_pGrabber->PrepareCapture();
+    if (status != V4lX::kStatusOk) {
+        return ReportCaptureFailure("Failed to prepare capturing", status);
+    }
+    m_captureState.store(kPrepared);
+    return GC_ERR_SUCCESS;
+}
+
+GC_ERROR Stream::StartCapturing() {
+    if (m_captureState.load() != kPrepared) {
+        return GC_ERR_ERROR;
+    }
+    const uint32_t status = m_pGrabber->startCapturing();
+    if (status != V4lX::kStatusOk) {
+        return ReportCaptureFailure("Failed to start capturing", status);
+    }
+    m_captureState.store(kCapturing);
+    return GC_ERR_SUCCESS;
+}
+
+GC_ERROR Stream::StopCapturing() {
+    const int32_t state = m_captureState.load();
+    if (state <= kUnprepared) {
+        return GC_ERR_ERROR;
+    }
+    if (state == kCapturing) {
+        m_captureState.store(kPrepared);
+        FinishCapture();
+    }
+    FlushQueues(kFilling, kInput);
+    DrainWake();
+    return GC_ERR_SUCCESS;
+}
+
+GC_ERROR Stream::UnprepareCapturing() {
+    if (m_captureState.load() > kUnprepared) {
+        m_captureState.store(kUnprepared);
+        FinishCapture();
+        FlushQueues(kFilling, kInput);
+    }
+    return fillingQueue.Empty() ? GC_ERR_SUCCESS : GC_ERR_ERROR;
+}
+
+void Stream::FinishCapture() {
+    if (m_pGrabber->IsOpen() && m_pGrabber->IsArmed()) {
+        const uint32_t status = m_pGrabber->finishCapturing();
+        if (status != V4lX::kStatusOk) {
+            ReportCaptureFailure("Failed to finish capturing", status);
+        }
+    }
+    // Only an engine that is still armed may take the input queue: a finished one
+    // holds no driver buffers, and buffers queued to it would stay queued there
+    // while the stream flushes them back to its input queue.
+    if (m_pGrabber->IsArmed()) {
+        LowLevelUpdateQueues();
+    }
+}
+
+void Stream::DrainWake() {
+    if (m_pWakeEvent == nullptr) {
+        errno = EINVAL;
+        return;
+    }
+    const int saved = errno;
+    char byte;
+    if (::read(m_pWakeEvent->readFd, &byte, 1) < 0) {
+        errno = saved;
+    }
+}
