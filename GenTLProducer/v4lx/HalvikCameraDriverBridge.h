@@ -22,6 +22,10 @@ public:
     void lock() override;
     void unlock() override;
 
+    // The channel's read-write descriptor of the node (-1 when none), for driver
+    // queries made on it.
+    int GetFd() const { return fd_; }
+
 private:
     int fd_ = -1;
     std::mutex mutex_;
