@@ -9,30 +9,13 @@
 #include "framework/EmbeddedXml.h"
 #include "framework/IdText.h"
 #include "framework/InfoString.h"
+#include "framework/RegisterHookArgs.h"
 #include "gentl/GenTLPrivate.h"
 
 namespace {
 
 constexpr uint32_t kRead = 1;
 constexpr uint32_t kReadWrite = 3;
-
-void CheckReadArgs(const void* data, size_t size) {
-    if (data == nullptr) {
-        throw std::invalid_argument("pUiRegisterData is not valid.");
-    }
-    if (size != 4) {
-        throw std::invalid_argument("uiRegisterDataSize not match needed size");
-    }
-}
-
-void CheckWriteArgs(const void* data, size_t size) {
-    if (data == nullptr) {
-        throw std::invalid_argument("pUiRegisterData is not valid.");
-    }
-    if (size < 4) {
-        throw std::invalid_argument("uiRegisterDataSize is to small");
-    }
-}
 
 uint32_t AccessStatusFor(DEVICE_ACCESS_FLAGS flags) {
     switch (flags) {
@@ -201,7 +184,7 @@ std::string CDefaultDevice::GetID() {
 
 GC_ERROR CDefaultDevice::OnRegisterWrite(uint64_t address, void* data, size_t size) {
     if (address == kRegStreamSelector) {
-        CheckWriteArgs(data, size);
+        CheckHookArgsMinimumSize(data, size);
         memcpy(&streamSelector, data, sizeof(streamSelector));
         if (streamSelector < streams.size()) {
             registerMap.WriteString(kRegStreamID,
@@ -215,7 +198,7 @@ GC_ERROR CDefaultDevice::OnRegisterWrite(uint64_t address, void* data, size_t si
         if (registerMap.ReadUInt32(kRegEventSelector) != 0) {
             return GC_ERR_SUCCESS;
         }
-        CheckWriteArgs(data, size);
+        CheckHookArgsMinimumSize(data, size);
         uint32_t value = 0;
         memcpy(&value, data, sizeof(value));
         deviceLostNotification.store(value);
@@ -226,7 +209,7 @@ GC_ERROR CDefaultDevice::OnRegisterWrite(uint64_t address, void* data, size_t si
 
 GC_ERROR CDefaultDevice::OnRegisterRead(uint64_t address, void* data, size_t size) {
     if (address == kRegStreamSelector) {
-        CheckReadArgs(data, size);
+        CheckHookArgsExactSize(data, size);
         memcpy(data, &streamSelector, sizeof(streamSelector));
         return GC_ERR_SUCCESS;
     }
@@ -234,7 +217,7 @@ GC_ERROR CDefaultDevice::OnRegisterRead(uint64_t address, void* data, size_t siz
         if (registerMap.ReadUInt32(kRegEventSelector) != 0) {
             return GC_ERR_SUCCESS;
         }
-        CheckReadArgs(data, size);
+        CheckHookArgsExactSize(data, size);
         const uint32_t value = deviceLostNotification.load();
         memcpy(data, &value, sizeof(value));
         return GC_ERR_SUCCESS;

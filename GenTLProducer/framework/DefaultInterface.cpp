@@ -9,6 +9,7 @@
 #include "framework/EmbeddedXml.h"
 #include "framework/IdText.h"
 #include "framework/InfoString.h"
+#include "framework/RegisterHookArgs.h"
 #include "framework/Trace.h"
 #include "gentl/GenTLPrivate.h"
 
@@ -20,24 +21,6 @@ constexpr uint32_t kReadWrite = 3;
 
 const char kNoDeviceAtOpen[] = "No device selected";
 const char kNoDevice[] = "No Device selected";
-
-void CheckReadArgs(const void* data, size_t size) {
-    if (data == nullptr) {
-        throw std::invalid_argument("pUiRegisterData is not valid.");
-    }
-    if (size != 4) {
-        throw std::invalid_argument("uiRegisterDataSize not match needed size");
-    }
-}
-
-void CheckWriteArgs(const void* data, size_t size) {
-    if (data == nullptr) {
-        throw std::invalid_argument("pUiRegisterData is not valid.");
-    }
-    if (size < 4) {
-        throw std::invalid_argument("uiRegisterDataSize is to small");
-    }
-}
 
 // Stores a text in a string register of the given length the way it is declared:
 // zero-filled, and cut without NUL when it does not fit with one (a 64-character
@@ -271,7 +254,7 @@ GC_ERROR CDefaultInterface::OnRegisterRead(uint64_t address, void* data, size_t 
     if (address != kRegDeviceSelector && address != kRegDeviceSelectorMax) {
         return GC_ERR_NOT_IMPLEMENTED;
     }
-    CheckReadArgs(data, size);
+    CheckHookArgsExactSize(data, size);
     const uint32_t value = address == kRegDeviceSelector ? deviceSelector : HighestDeviceIndex();
     memcpy(data, &value, sizeof(value));
     return GC_ERR_SUCCESS;
@@ -283,7 +266,7 @@ GC_ERROR CDefaultInterface::OnRegisterWrite(uint64_t address, void* data, size_t
         return GC_ERR_SUCCESS;
     }
     if (address == kRegDeviceSelector) {
-        CheckWriteArgs(data, size);
+        CheckHookArgsMinimumSize(data, size);
         memcpy(&deviceSelector, data, sizeof(deviceSelector));
         RefreshSelectedDevice(deviceSelector);
         return GC_ERR_SUCCESS;

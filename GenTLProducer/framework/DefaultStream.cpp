@@ -11,6 +11,7 @@
 #include "framework/EventNewBuffer.h"
 #include "framework/InfoAnswer.h"
 #include "framework/InfoString.h"
+#include "framework/RegisterHookArgs.h"
 #include "gentl/GenTLPrivate.h"
 
 namespace {
@@ -396,12 +397,7 @@ GC_ERROR CDefaultStream::OnRegisterRead(uint64_t address, void* data, size_t siz
     if (address < kAnnouncedCountAddress || address > kMaxBufferSizeAddress) {
         return GC_ERR_INVALID_ADDRESS;
     }
-    if (data == nullptr) {
-        throw std::invalid_argument("pUiRegisterData is not valid.");
-    }
-    if (size < sizeof(uint32_t)) {
-        throw std::invalid_argument("uiRegisterDataSize is to small");
-    }
+    CheckHookArgsMinimumSize(data, size);
     const uint32_t value = RegisterValue(address);
     std::memcpy(data, &value, sizeof value);
     return GC_ERR_SUCCESS;
@@ -411,12 +407,7 @@ GC_ERROR CDefaultStream::OnRegisterWrite(uint64_t address, void* data, size_t si
     if (address < kAnnounceAnytimeAddress || address > kMaxBufferSizeAddress) {
         return GC_ERR_INVALID_ADDRESS;
     }
-    if (data == nullptr) {
-        throw std::invalid_argument("pUiRegisterData is not valid.");
-    }
-    if (size != sizeof(uint32_t)) {
-        throw std::invalid_argument("uiRegisterDataSize not match needed size");
-    }
+    CheckHookArgsExactSize(data, size);
     uint32_t value;
     std::memcpy(&value, data, sizeof value);
     switch (address) {

@@ -9,6 +9,7 @@
 #include "framework/EmbeddedXml.h"
 #include "framework/IdText.h"
 #include "framework/InfoString.h"
+#include "framework/RegisterHookArgs.h"
 #include "framework/Trace.h"
 #include "gentl/GenTLPrivate.h"
 
@@ -19,24 +20,6 @@ constexpr uint32_t kReadWrite = 3;
 
 const char kNoInterfaceAtOpen[] = "No interface selected";
 const char kNoInterface[] = "No Interface selected";
-
-void CheckReadArgs(const void* data, size_t size) {
-    if (data == nullptr) {
-        throw std::invalid_argument("pUiRegisterData is not valid.");
-    }
-    if (size != 4) {
-        throw std::invalid_argument("uiRegisterDataSize not match needed size");
-    }
-}
-
-void CheckWriteArgs(const void* data, size_t size) {
-    if (data == nullptr) {
-        throw std::invalid_argument("pUiRegisterData is not valid.");
-    }
-    if (size < 4) {
-        throw std::invalid_argument("uiRegisterDataSize is to small");
-    }
-}
 
 }  // namespace
 
@@ -223,7 +206,7 @@ GC_ERROR CDefaultSystem::OnRegisterRead(uint64_t address, void* data, size_t siz
     if (!isOpen || (address != kRegInterfaceSelector && address != kRegInterfaceSelectorMax)) {
         return GC_ERR_NOT_IMPLEMENTED;
     }
-    CheckReadArgs(data, size);
+    CheckHookArgsExactSize(data, size);
     const uint32_t value = address == kRegInterfaceSelector ? selectedInterface : HighestInterfaceIndex();
     memcpy(data, &value, sizeof(value));
     return GC_ERR_SUCCESS;
@@ -240,7 +223,7 @@ GC_ERROR CDefaultSystem::OnRegisterWrite(uint64_t address, void* data, size_t si
         return GC_ERR_SUCCESS;
     }
     if (address == kRegInterfaceSelector) {
-        CheckWriteArgs(data, size);
+        CheckHookArgsMinimumSize(data, size);
         memcpy(&selectedInterface, data, sizeof(selectedInterface));
         RefreshSelectedInterface();
         return GC_ERR_SUCCESS;
