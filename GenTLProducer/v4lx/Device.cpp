@@ -1,0 +1,111 @@
+#include "v4lx/Device.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "mcm/LogStream.h"
+#include "mcm/McmDevice.h"
+#include "v4lx/CaptureStatus.h"
+#include "v4lx/DriverQueries.h"
+#include "v4lx/HalvikCameraDriverBridge.h"
+#include "v4lx/StreamGrabber.h"
+
+namespace V4lX {
+
+namespace {
+
+const char kMissingLaneSetting[] = "Missing lane frequency setting in device-tree";
+
+// Reads the CSI-2 link configuration through a short-lived read-write descriptor.
+mcm::CsiConfiguration ReadCsiConfiguration(const std::string& path) {
+    mcm::CsiConfiguration csi;
+    const int fd = open(path.c_str(), O_RDWR);
+    if (fd < 0) {
+        const int error = errno;
+        MCM_LOG(kMcmCatGeneral, kMcmError)
+            << "ERROR: Could not open device " << path << ": " << std::strerror(error) << "\n";
+        throw std::runtime_error("Bad FD.");
+    }
+    const bool good = GetDriverCsiInformation(fd, &csi);
+    close(fd);
+    if (!good) {
+        MCM_LOG(kMcmCatGeneral, kMcmError) << "ERROR: " << kMissingLaneSetting << "\n";
+        throw std::runtime_error(kMissingLaneSetting);
+    }
+    return csi;
+}
+
+}  // namespace
+
+Device* Device::Create() {
+    return new Device();
+}
+
+void Device::Destroy(Device* device) {
+    delete device;
+}
+
+Device::Device() : m_streamGrabber(new StreamGrabber(&m_mutex)) {}
+
+Device::~Device() {
+    Close();
+    delete m_streamGrabber;
+}
+
+void Device::SetSurpriseRemovalListener(ISurpriseRemoval* listener) {
+    m_surpriseRemovalListener = listener;
+}
+
+void Device::ClearSurpriseRemovalListener() {
+    m_surpriseRemovalListener = nullptr;
+}
+
+std::uint32_t Device::Open(const DeviceDiscoveryInfo& info) {
+    try {
+        const mcm::CsiConfiguration csi = ReadCsiConfiguration(info.devicePath);
+        auto bridge = std::make_shared<HalvikCameraDriverBridge>(info.devicePath);
+        CheckDriverVersion(bridge->GetFd());
+        m_mcmDevice = std::make_shared<McmDevice>(std::shared_ptr<IMcmBridge>(bridge));
+        bridge.reset();
+        m_cameraModule = CreateCameraModule(m_mcmDevice, csi);
+        m_cameraModule->Initialize();
+        m_cameraModule->RegisterCallback(this);
+        m_streamGrabber->SetDevicePath(info.devicePath);
+        return kStatusOk;
+    } catch (const std::runtime_error& error) {
+        MCM_LOG(kMcmCatGeneral, kMcmWarning) << "WARNING: Problem using McmDevice: " << error.what() << "\n";
+        return kStatusOpenFailed;
+    }
+}
+
+std::uint32_t Device::Close() {
+    if (m_cameraModule != nullptr) {
+        m_cameraModule->UnregisterCallback();
+        delete m_cameraModule;
+        m_cameraModule = nullptr;
+    }
+    m_mcmDevice.reset();
+    return kStatusOk;
+}
+
+IStreamGrabber* Device::GetStreamGrabber() {
+    return m_streamGrabber;
+}
+
+std::uint32_t Device::GetStreamGrabber(StreamGrabber** grabber) {
+    *grabber = m_streamGrabber;
+    return kStatusOk;
+}
+
+void Device::OnModuleEvent() {
+    if (m_surpriseRemovalListener != nullptr) {
+        m_surpriseRemovalListener->OnSurpriseRemoval();
+    }
+}
+
+}  // namespace V4lX

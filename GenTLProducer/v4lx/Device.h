@@ -1,0 +1,79 @@
+// One opened camera as the capture library holds it: the capture engine, the
+// handle on the module microcontroller (which owns the control channel) and the
+// camera module that programs the ISP. Device resets reported by the camera
+// module are passed on to a surprise-removal listener.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "camera/ICameraModule.h"
+#include "mcm/CsiConfiguration.h"
+#include "v4lx/Enumerator.h"
+
+class IStreamGrabber;
+class McmDevice;
+
+namespace V4lX {
+
+class StreamGrabber;
+
+class Device : public ICameraModule::IModuleEvent {
+public:
+    // Told when the camera module reports a device reset; called in the thread that
+    // performed the reset.
+    class ISurpriseRemoval {
+    public:
+        virtual void OnSurpriseRemoval() = 0;
+        virtual ~ISurpriseRemoval() = default;
+    };
+
+    // A new device owning a new stream grabber; release it with Destroy.
+    static Device* Create();
+    // Deletes the device (null is ignored).
+    static void Destroy(Device* device);
+
+    // Null allowed. Takes no lock.
+    void SetSurpriseRemovalListener(ISurpriseRemoval* listener);
+    void ClearSurpriseRemovalListener();
+
+    // Opens the camera of the record's node: CSI information, control channel,
+    // driver version, microcontroller, camera module (created and initialised),
+    // event callback and the grabber's node path. 0 on success; 4 after a
+    // std::runtime_error (or subclass) of those steps, logged as a WARNING. Other
+    // exceptions pass. What was set up before a failure stays until Close.
+    std::uint32_t Open(const DeviceDiscoveryInfo& info);
+    // Unregisters and deletes the camera module, then releases the microcontroller
+    // handle (and with it the control channel). Always 0; also on a device that
+    // never opened.
+    std::uint32_t Close();
+
+    IStreamGrabber* GetStreamGrabber();
+    std::uint32_t GetStreamGrabber(StreamGrabber** grabber);
+    // Null before a successful module creation and after Close.
+    ICameraModule* GetCameraModule() { return m_cameraModule; }
+
+    // ICameraModule::IModuleEvent
+    void OnModuleEvent() override;
+    ~Device() override;
+
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+private:
+    Device();
+
+    // Shared with the stream grabber, which locks it for its state and queues.
+    std::recursive_mutex m_mutex;
+    StreamGrabber* m_streamGrabber = nullptr;
+    std::shared_ptr<McmDevice> m_mcmDevice;
+    ICameraModule* m_cameraModule = nullptr;
+    ISurpriseRemoval* m_surpriseRemovalListener = nullptr;
+};
+
+// Creates the camera module for an opened microcontroller. Defined by the
+// library that carries the camera module implementation (the producer links it).
+ICameraModule* CreateCameraModule(std::shared_ptr<McmDevice> mcmDevice, const mcm::CsiConfiguration& csi);
+
+}  // namespace V4lX
