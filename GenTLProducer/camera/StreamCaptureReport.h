@@ -10,6 +10,7 @@
 #include "framework/FormatString.h"
 #include "framework/Trace.h"
 #include "gentl/GenTL.h"
+#include "gentl/GenTLPrivate.h"
 
 namespace streamreport {
 
@@ -31,7 +32,7 @@ inline GC_ERROR ReportCaptureFailure(const char* step, uint32_t status) {
         TraceText(message);
     }
     SetLastError(MapCaptureStatus(status), message.c_str());
-    return static_cast<GC_ERROR>(-10001);
+    return GC_ERR_XOLM_LAST_ERROR_RECORDED;
 }
 
 }  // namespace streamreport

@@ -1,0 +1,195 @@
+// Frames through the camera data stream: delivery in queueing order with the
+// buffer information of the grab results, erroneous frames, lost frames, stop
+// with buffers still in the engine, restart, and a free-running source.
+#include <chrono>
+#include <thread>
+
+#include "StreamFixture.h"
+
+namespace streamtest {
+namespace {
+
+constexpr BUFFER_INFO_CMD kErrorCode = static_cast<BUFFER_INFO_CMD>(BUFFER_INFO_HALVIK_XAPI_ERROR_CODE);
+
+class StreamFlowTest : public StreamFixture {
+protected:
+    void Start() { ASSERT_EQ(stream->StartAcquisition(ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS); }
+    void Emit(uint32_t sequence, bool error = false) { ASSERT_TRUE(source->EmitFrame({sequence, error})); }
+    // Emits a frame and waits until the grab thread has taken it and given the
+    // driver buffer back (a frame that finds no buffer is dropped by then).
+    void Step(uint32_t sequence) {
+        const uint64_t before = source->GetStats().dequeued;
+        Emit(sequence);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const simcam::StreamStats stats = source->GetStats();
+            if (stats.dequeued > before && stats.queued == stats.buffers) {
+                return;
+            }
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+};
+
+TEST_F(StreamFlowTest, FramesAreDeliveredInQueueingOrderWithTheirResults) {
+    OpenStream();
+    std::vector<BUFFER_HANDLE> buffers = Announce(3);
+    QueueAll(buffers);
+    Start();
+    Emit(40);
+    Emit(41, true);
+    Emit(42);
+
+    uint64_t previousTimestamp = 0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const BUFFER_HANDLE delivered = Next();
+        ASSERT_EQ(delivered, buffers[i]);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_NEW_DATA), 1u);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_IMAGEPRESENT), 1u);
+        if (i == 1) {
+            EXPECT_EQ(Info(delivered, BUFFER_INFO_IS_INCOMPLETE), 1u);
+            EXPECT_EQ(Info(delivered, kErrorCode), 1u);
+            size_t chunks = 5;
+            EXPECT_EQ(stream->GetBufferChunkData(delivered, nullptr, &chunks), GC_ERR_INVALID_HANDLE);
+            continue;
+        }
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_IS_INCOMPLETE), 0u);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_FRAMEID), static_cast<uint64_t>(i + 1));
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_SIZE_FILLED), kPayload);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_WIDTH), kWidth);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_HEIGHT), kHeight);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_DELIVERED_IMAGEHEIGHT), kHeight);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_XOFFSET), 0u);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_YOFFSET), 0u);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_PIXELFORMAT), kUyvy);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_PIXELFORMAT_NAMESPACE), 4u);
+        EXPECT_EQ(Info(delivered, BUFFER_INFO_PAYLOADTYPE), 1u);
+        const uint64_t timestamp = Info(delivered, BUFFER_INFO_TIMESTAMP);
+        EXPECT_GT(timestamp, 0u);
+        EXPECT_GE(timestamp, previousTimestamp);
+        previousTimestamp = timestamp;
+        size_t chunks = 5;
+        EXPECT_EQ(stream->GetBufferChunkData(delivered, nullptr, &chunks), GC_ERR_SUCCESS);
+        EXPECT_EQ(chunks, 0u);
+    }
+    EXPECT_EQ(Next(50), nullptr);
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+}
+
+TEST_F(StreamFlowTest, StopCancelsTheEnginesBuffersAndTheRestartHandsThemOverAgain) {
+    OpenStream();
+    std::vector<BUFFER_HANDLE> buffers = Announce(2);
+    QueueAll(buffers);
+    Start();
+    ASSERT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    EXPECT_FALSE(grabber.IsArmed());
+    EXPECT_FALSE(source->GetStats().streaming);
+    EXPECT_EQ(stream->FillingCount(), 0u);
+    EXPECT_EQ(stream->InputCount(), 2u);
+    for (BUFFER_HANDLE buffer : buffers) {
+        EXPECT_EQ(Info(buffer, BUFFER_INFO_IS_QUEUED), 1u);
+        EXPECT_EQ(Info(buffer, BUFFER_INFO_IS_INCOMPLETE), 1u);
+        EXPECT_EQ(Info(buffer, BUFFER_INFO_NEW_DATA), 0u);
+        EXPECT_EQ(Info(buffer, kErrorCode), 15u);
+    }
+    EXPECT_EQ(Next(50), nullptr);  // the cancelled results are not delivered
+
+    Start();
+    EXPECT_EQ(stream->FillingCount(), 2u);
+    Emit(7);
+    ASSERT_EQ(Next(), buffers[0]);
+    EXPECT_EQ(Info(buffers[0], BUFFER_INFO_IS_INCOMPLETE), 0u);
+    EXPECT_EQ(Info(buffers[0], BUFFER_INFO_FRAMEID), 1u);
+    EXPECT_EQ(Info(buffers[0], kErrorCode), 15u);  // only an incomplete buffer writes the code
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+}
+
+TEST_F(StreamFlowTest, FramesWithoutABufferAreCountedAsLost) {
+    OpenStream();
+    const BUFFER_HANDLE buffer = Announce(1)[0];
+    QueueAll({buffer});
+    Start();
+    Emit(1);
+    ASSERT_EQ(Next(), buffer);
+    // The driver drops two frames while no buffer waits, then skips a sequence number.
+    Step(2);
+    Step(3);
+    ASSERT_EQ(stream->QueueBuffer(buffer), GC_ERR_SUCCESS);
+    Emit(5);
+    ASSERT_EQ(Next(), buffer);
+    EXPECT_EQ(Info(buffer, BUFFER_INFO_FRAMEID), 5u);
+
+    uint64_t lost = 0;
+    size_t size = sizeof lost;
+    ASSERT_EQ(stream->ReadPort(Stream::kLostFrameCountAddress, &lost, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(lost, 3u);
+    uint64_t underrun = 0;
+    INFO_DATATYPE type;
+    size = sizeof underrun;
+    ASSERT_EQ(stream->GetInfo(STREAM_INFO_NUM_UNDERRUN, &type, &underrun, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(underrun, 3u);
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+}
+
+TEST_F(StreamFlowTest, FreeRunningSourceDeliversIncreasingFramesAcrossRestarts) {
+    simcam::StreamConfig config;
+    config.framesPerSecond = 400;
+    source->SetConfig(config);
+    OpenStream();
+    QueueAll(Announce(4));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Start();
+        uint64_t previous = 0;
+        for (int i = 0; i < 20; ++i) {
+            const BUFFER_HANDLE buffer = Next();
+            ASSERT_NE(buffer, nullptr);
+            if (Info(buffer, BUFFER_INFO_IS_INCOMPLETE) == 0) {
+                const uint64_t frame = Info(buffer, BUFFER_INFO_FRAMEID);
+                EXPECT_GT(frame, previous);
+                previous = frame;
+            }
+            ASSERT_EQ(stream->QueueBuffer(buffer), GC_ERR_SUCCESS);
+        }
+        ASSERT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+        ASSERT_EQ(stream->FlushQueue(ACQ_QUEUE_ALL_TO_INPUT), GC_ERR_SUCCESS);
+    }
+}
+
+TEST_F(StreamFlowTest, ClosingWhileCapturingStopsTheGrabThreadBeforeReleasingBuffers) {
+    simcam::StreamConfig config;
+    config.framesPerSecond = 1000;
+    source->SetConfig(config);
+    OpenStream();
+    QueueAll(Announce(4));
+    Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stream->Close();
+    EXPECT_FALSE(source->GetStats().streaming);
+    EXPECT_FALSE(grabber.IsOpen());
+    EXPECT_EQ(stream->GetCaptureState(), Stream::kClosed);
+}
+
+TEST_F(StreamFlowTest, WaiterInAnotherThreadWakesForEachFrame) {
+    OpenStream();
+    std::vector<BUFFER_HANDLE> buffers = Announce(3);
+    QueueAll(buffers);
+    Start();
+    std::vector<BUFFER_HANDLE> delivered;
+    std::thread waiter([&] {
+        for (int i = 0; i < 3; ++i) {
+            delivered.push_back(Next());
+        }
+    });
+    for (uint32_t sequence = 0; sequence < 3; ++sequence) {
+        Emit(sequence);
+    }
+    waiter.join();
+    EXPECT_EQ(delivered, buffers);
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+}
+
+}  // namespace
+}  // namespace streamtest
