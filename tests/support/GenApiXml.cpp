@@ -102,6 +102,30 @@ const std::map<std::string, Ranks>& Orders() {
         o["IntSwissKnife"] = With(
             Common(),
             {{"pInvalidator"}, {"pVariable"}, {"Constant"}, {"Expression"}, {"Formula"}, {"Unit"}, {"Representation"}});
+        o["Float"] = With(Common(), {{"pInvalidator"},
+                                     {"Streamable"},
+                                     {"Value", "pValueCopy", "pValue"},
+                                     {"Min", "pMin"},
+                                     {"Max", "pMax"},
+                                     {"Inc", "pInc"},
+                                     {"Unit"},
+                                     {"Representation"},
+                                     {"DisplayNotation"},
+                                     {"DisplayPrecision"},
+                                     {"pSelected"}});
+        o["Converter"] = With(Common(), {{"pInvalidator"},
+                                         {"pVariable"},
+                                         {"Constant"},
+                                         {"Expression"},
+                                         {"FormulaTo"},
+                                         {"FormulaFrom"},
+                                         {"pValue"},
+                                         {"Unit"},
+                                         {"Representation"},
+                                         {"DisplayNotation"},
+                                         {"DisplayPrecision"},
+                                         {"Slope"},
+                                         {"IsLinear"}});
         o["Port"] = With(Common(), {{"ChunkID", "pChunkID"}, {"SwapEndianess"}, {"CacheChunkData"}});
         o["StringReg"] = With(Common(), registerBase);
         o["Register"] = With(Common(), registerBase);
@@ -113,10 +137,10 @@ const std::map<std::string, Ranks>& Orders() {
 
 // Child elements whose text names another node.
 const std::set<std::string>& References() {
-    static const std::set<std::string> references = {"pFeature",      "pValue",         "pMin",         "pMax",
-                                                     "pInc",          "pSelected",      "pInvalidator", "pPort",
-                                                     "pVariable",     "pIsImplemented", "pIsAvailable", "pIsLocked",
-                                                     "pCommandValue", "pAddress",       "pLength",      "pValueCopy"};
+    static const std::set<std::string> references = {
+        "pFeature",      "pValue",   "pMin",      "pMax",           "pInc",         "pSelected",
+        "pInvalidator",  "pPort",    "pVariable", "pIsImplemented", "pIsAvailable", "pIsLocked",
+        "pCommandValue", "pAddress", "pLength",   "pValueCopy",     "pIndex"};
     return references;
 }
 
