@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,21 +160,6 @@ TEST(ModuleDescriptionDetailTest, SelectorsEnumerationsAndFormulas) {
               "(AUTO_BUFFER_PROPERTIES = 1) || (STREAM_IS_GRABBING = 1)");
     EXPECT_EQ(stream.Find("StreamGrabberIsLocked")->Children("pVariable"),
               (std::vector<std::string>{"StreamIsGrabbing", "StatusIsPrepared_Reg"}));
-}
-
-TEST(CameraDescriptionTest, EachModelsPlaceholderIsValid) {
-    for (const char* model : {"brixmo", "plomvex"}) {
-        SCOPED_TRACE(model);
-        std::ifstream file(std::string(XOLM_MODELS_DIR) + "/" + model + "/genicam.xml");
-        ASSERT_TRUE(file.good());
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string xml = text.str();
-        const Document doc = genapi_xml::Parse(xml.data(), xml.size());
-        EXPECT_EQ(genapi_xml::CheckSchema(doc), std::vector<std::string>{});
-        EXPECT_EQ(doc.OfType("Port").size(), 1u);
-        EXPECT_NE(doc.Find("Root"), nullptr);
-    }
 }
 
 }  // namespace

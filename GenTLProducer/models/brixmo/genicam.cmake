@@ -1,0 +1,12 @@
+# Values of the camera description (genicam.xml.in) for the Brixmo model; they
+# must agree with Model.cpp.
+set(XOLM_MODEL_NAME "Brixmo")
+set(XOLM_PRODUCT_GUID "3f6c1d2a-8b4e-4c71-a5d9-0e2b7f41c6a3")
+set(XOLM_VERSION_GUID "b81e4a07-52cd-4f3b-9a6e-d4c0f7182e59")
+set(XOLM_SENSOR_WIDTH 2592)
+set(XOLM_SENSOR_HEIGHT 1944)
+set(XOLM_HEIGHT_MIN 104)
+set(XOLM_EXPOSURE_MIN 43)
+set(XOLM_EXPOSURE_MAX 1400000)
+set(XOLM_GAIN_MAX 12800)
+set(XOLM_GAIN_MAX_DB 33.979)
