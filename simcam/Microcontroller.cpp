@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "simcam/Ap1302Model.h"
+
 namespace simcam {
 namespace {
 
@@ -22,7 +24,7 @@ const Microcontroller::IspWindow Microcontroller::kIspWindows[3] = {
 };
 
 Microcontroller::Microcontroller(const IdentityTexts& identity)
-    : space_(0x10000, 0), isp_(std::make_unique<IspRegisterFile>()) {
+    : space_(0x10000, 0), isp_(MakeAp1302Model(identity.modelName)) {
     // GenCP bootstrap registers.
     Poke32(0x0000, 0x00010002);  // GenCP version 1.2
     PokeText(0x0004, identity.manufacturerName, 64);

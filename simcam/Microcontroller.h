@@ -1,8 +1,8 @@
 // The simulated module microcontroller: a 16-bit, big-endian register (CCI) space
 // with the GenCP bootstrap registers at 0, the microcontroller's register block at
 // the address held in 0x1D8, a section table (ISP I2C device 0x3C, trigger,
-// memory) and the ISP behind its windows. Not thread-safe: the owning Node's
-// mutex guards it.
+// memory) and the ISP behind its windows (the simulated AP1302 by default). Not
+// thread-safe: the owning Node's mutex guards it.
 #pragma once
 
 #include <cstddef>
