@@ -1,0 +1,91 @@
+// Bringing the ISP from power-on to a configured, stalled state.
+#include <sstream>
+#include <string>
+
+#include "ap1302regs/Ap1302Registers.h"
+#include "cameramodule/CameraModuleAP1302.h"
+#include "cameramodule/IspFirmware.h"
+#include "cameramodule/IspStartupValues.h"
+#include "mcm/LogStream.h"
+
+namespace {
+
+constexpr int kStallModeOnStartup = 1;
+constexpr int kAeCtrlAutoExposureAndGain = 652;
+constexpr int kAwbModeAuto = 15;
+
+void CheckSensorSize(const char* name, std::uint32_t expected, int value) {
+    if (static_cast<std::uint32_t>(value) != expected) {
+        MCM_LOG(kMcmCatCameraModule, kMcmInfo)
+            << "INFO: "
+            << "IspInitialize"
+            << " unexpected value for " << name << ", expected " << expected << ", got " << value << std::endl;
+    }
+}
+
+}  // namespace
+
+void CameraModuleAP1302::Initialize() {
+    IspFirmware::loadIspFirmware(m_ispSensor, m_csiConfiguration);
+    IspInitialize();
+    ReadDefaultsFromIsp();
+    m_acquisitionActive = false;
+}
+
+void CameraModuleAP1302::IspInitialize() {
+    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
+                                            << "IspInitialize" << std::endl;
+
+    if (get_Sys_start_STALL_MODE(m_ispSensor) != kStallModeOnStartup) {
+        MCM_LOG(kMcmCatCameraModule, kMcmDebug)
+            << "DEBUG: "
+            << "Force stalling stream on startup. STALL_MODE=" << get_Sys_start_STALL_MODE(m_ispSensor) << std::endl;
+        set_Sys_start_STALL_MODE(m_ispSensor, kStallModeOnStartup);
+        SetStreaming(false);
+    }
+    SetStreaming(true);
+    SetStreaming(false);
+    DisableTrigger();
+
+    const std::uint32_t laneCount = m_csiConfiguration.LaneCount;
+    MCM_LOG(kMcmCatCameraModule, kMcmInfo) << "INFO: "
+                                           << "Csi::LaneCount              " << laneCount << std::endl;
+    if (McmLogEnabled(kMcmCatCameraModule, kMcmInfo)) {
+        std::ostringstream assignment;
+        const std::uint32_t lanes = laneCount < 4 ? laneCount : 4;
+        for (std::uint32_t lane = 0; lane < lanes; ++lane) {
+            assignment << static_cast<unsigned>(m_csiConfiguration.LaneAssignment[lane]) << " ";
+        }
+        MCM_LOG(kMcmCatCameraModule, kMcmInfo) << "INFO: "
+                                               << "Csi::LaneAssignment         " << assignment.str() << std::endl;
+    }
+
+    m_physicalWidth = model::kIspPhysicalWidth;
+    m_physicalHeight = model::kIspPhysicalHeight;
+
+    set_PREVIEW_MAX_FPS(m_ispSensor, model::kIspPreviewMaxFps);
+    if (model::kIspWritesHinfCtrl) {
+        set_PREVIEW_HINF_CTRL(m_ispSensor, model::kIspPreviewHinfCtrl);
+    }
+    set_AE_CTRL(m_ispSensor, kAeCtrlAutoExposureAndGain);
+    set_CTRL(m_ispSensor, 0);
+    set_PREVIEW_SENSOR_MODE(m_ispSensor, model::kIspPreviewSensorMode);
+    set_Lsc_ctrl_LUMA_MODE(m_ispSensor, 0);
+    if (laneCount != 0) {
+        set_Preview_hinf_ctrl_MIPI(m_ispSensor, static_cast<int>(laneCount));
+    }
+
+    const int widthPhy = get_SENSOR_WIDTH_PHY(m_ispSensor);
+    const int heightPhy = get_SENSOR_HEIGHT_PHY(m_ispSensor);
+    const int width = get_SENSOR_WIDTH(m_ispSensor);
+    const int height = get_SENSOR_HEIGHT(m_ispSensor);
+    CheckSensorSize("SENSOR_WIDTH_PHY", m_physicalWidth, widthPhy);
+    CheckSensorSize("SENSOR_HEIGHT_PHY", m_physicalHeight, heightPhy);
+    CheckSensorSize("SENSOR_WIDTH", m_physicalWidth, width);
+    CheckSensorSize("SENSOR_HEIGHT", m_physicalHeight, height);
+}
+
+void CameraModuleAP1302::ReadDefaultsFromIsp() {
+    m_frameRate = get_PREVIEW_MAX_FPS(m_ispSensor);
+    m_balanceWhiteAuto = get_Awb_ctrl_MODE(m_ispSensor) == kAwbModeAuto;
+}
