@@ -1,0 +1,151 @@
+// Opening a camera with V4lX::Device over simulated capture nodes: the failures
+// before the camera module exists, what each leaves behind, and the device's
+// life without an open.
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "mcm/LogStream.h"
+#include "simcam/Simcam.h"
+#include "v4lx/Device.h"
+#include "v4lx/StreamGrabber.h"
+#include "v4lx/V4lTrace.h"
+
+namespace {
+
+constexpr const char* kPath = "/dev/video4";
+
+class CameraOpen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        simcam::RemoveAllNodes();
+        savedLog_ = GetMcmLogSettings();
+        savedTrace_ = V4lX::GetTraceSettings();
+        McmLogSettings console;  // WARNING and ERROR lines on standard error only
+        console.syslogLevel = 0;
+        console.kernelLevel = 0;
+        console.consoleLevel = kMcmWarning;
+        SetMcmLogSettingsForTesting(console);
+        V4lX::SetTraceSettingsForTesting({0, 0});
+        node_ = simcam::AddCamera("Brixmo", kPath);
+        info_.devicePath = kPath;
+        device_ = V4lX::Device::Create();
+    }
+    void TearDown() override {
+        V4lX::Device::Destroy(device_);
+        SetMcmLogSettingsForTesting(savedLog_);
+        V4lX::SetTraceSettingsForTesting(savedTrace_);
+        simcam::RemoveAllNodes();
+        EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
+    }
+
+    std::shared_ptr<simcam::Node> node_;
+    V4lX::DeviceDiscoveryInfo info_;
+    V4lX::Device* device_ = nullptr;
+
+private:
+    McmLogSettings savedLog_;
+    V4lX::TraceSettings savedTrace_;
+};
+
+struct OpenFailure {
+    const char* name;
+    std::function<void(simcam::Node&)> arrange;
+    const char* error;       // the exception text in the WARNING line
+    bool reachesTheChannel;  // register transfers happened
+};
+
+class CameraOpenFailure : public CameraOpen, public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(CameraOpenFailure, ReturnsFourWithTheReasonLoggedAndNothingLeftOpen) {
+    const OpenFailure& c = GetParam();
+    {
+        auto lock = node_->Locked();
+        c.arrange(*node_);
+    }
+    node_->ClearTransfers();
+    ::testing::internal::CaptureStderr();
+    const uint32_t status = device_->Open(info_);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 4u);
+    EXPECT_NE(log.find(std::string("WARNING: Problem using McmDevice: ") + c.error + "\n"), std::string::npos) << log;
+    EXPECT_EQ(device_->GetCameraModule(), nullptr);
+    EXPECT_EQ(!node_->Transfers().empty(), c.reachesTheChannel);
+    // Whatever descriptor the open used is closed again by the time it returns.
+    EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
+    EXPECT_EQ(device_->Close(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CameraOpenFailure,
+    ::testing::Values(
+        OpenFailure{"NoLanes", [](simcam::Node& n) { n.config.laneCount = 0; },
+                    "Missing lane frequency setting in device-tree", false},
+        OpenFailure{"FiveLanes", [](simcam::Node& n) { n.config.laneCount = 5; },
+                    "Missing lane frequency setting in device-tree", false},
+        OpenFailure{"CsiUnreadable", [](simcam::Node& n) { n.faults.csiInfoErrno = EIO; },
+                    "Missing lane frequency setting in device-tree", false},
+        OpenFailure{"NodeGone", [](simcam::Node& n) { n.faults.vanished = true; }, "Bad FD.", false},
+        OpenFailure{"NotOpenable", [](simcam::Node& n) { n.faults.openErrno = EACCES; }, "Bad FD.", false},
+        OpenFailure{"DriverVersion2", [](simcam::Node& n) { n.config.driverInterfaceVersion = 0x00020000; },
+                    "CheckDriverVersion(): Halvik driver version check failed", false},
+        OpenFailure{"DriverVersionUnreadable", [](simcam::Node& n) { n.faults.interfaceVersionErrno = EIO; },
+                    "CheckDriverVersion(): Halvik driver version check failed", false},
+        OpenFailure{"ModuleInterface15", [](simcam::Node& n) { n.mcm.SetInterfaceVersion(1, 5); },
+                    "XOLM version mismatch, expected 2.0, connected: 1.5", true},
+        OpenFailure{
+            "MicrocontrollerSilent",
+            [](simcam::Node& n) { n.faults.transferFault = [](const simcam::TransferLogEntry&) { return EIO; }; },
+            "send(): ioctl() failed: Input/output error", true}),
+    [](const ::testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
+
+TEST_F(CameraOpen, NoLanesLogsTheMissingSettingAsAnError) {
+    {
+        auto lock = node_->Locked();
+        node_->config.laneCount = 0;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(device_->Open(info_), 4u);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const auto error = log.find("ERROR: Missing lane frequency setting in device-tree\n");
+    const auto warning = log.find("WARNING: Problem using McmDevice:");
+    ASSERT_NE(error, std::string::npos) << log;
+    EXPECT_LT(error, warning);
+}
+
+TEST_F(CameraOpen, DeviceThatNeverOpenedClosesAndOffersItsGrabber) {
+    EXPECT_EQ(device_->GetCameraModule(), nullptr);
+    EXPECT_EQ(device_->Close(), 0u);
+    EXPECT_EQ(device_->Close(), 0u);
+    V4lX::StreamGrabber* grabber = nullptr;
+    EXPECT_EQ(device_->GetStreamGrabber(&grabber), 0u);
+    ASSERT_NE(grabber, nullptr);
+    EXPECT_EQ(static_cast<IStreamGrabber*>(grabber), device_->GetStreamGrabber());
+    // The grabber learns the node's path only from a successful open.
+    EXPECT_EQ(grabber->GetDevicePath(), "");
+    V4lX::Device::Destroy(nullptr);
+}
+
+struct CountingListener : V4lX::Device::ISurpriseRemoval {
+    int calls = 0;
+    void OnSurpriseRemoval() override { ++calls; }
+};
+
+TEST_F(CameraOpen, ModuleEventsReachOnlyTheCurrentListener) {
+    CountingListener first, second;
+    device_->OnModuleEvent();  // no listener: nothing happens
+    device_->SetSurpriseRemovalListener(&first);
+    device_->OnModuleEvent();
+    device_->SetSurpriseRemovalListener(&second);
+    device_->OnModuleEvent();
+    device_->OnModuleEvent();
+    device_->ClearSurpriseRemovalListener();
+    device_->OnModuleEvent();
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 2);
+}
+
+}  // namespace
