@@ -8,10 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "camera/StreamCaptureReport.h"
+#include "camera/V4lXFailure.h"
 #include "framework/PortInfo.h"
-
-using streamreport::ReportCaptureFailure;
 
 Stream::Stream(const boost::shared_ptr<IEnumerationInfo>& info, uint64_t parentHandle, V4lX::StreamGrabber* grabber,
                CameraDevicePort* remotePort)
@@ -40,7 +38,7 @@ GC_ERROR Stream::Open() {
     }
     const uint32_t opened = m_pGrabber->Open();
     if (opened != V4lX::kStatusOk) {
-        return ReportCaptureFailure("Failed to open the stream", opened);
+        return ReportV4lXFailure("Failed to open the stream", opened);
     }
     m_pGrabber->SetBufferAvailableListener(this);
     registerMap.DeclareUInt64(kLostFrameCountAddress, CRegisterMap::kReadOnly, 0, this);
@@ -88,7 +86,7 @@ GC_ERROR Stream::PrepareCapturing() {
     }
     const uint32_t status = m_pGrabber->PrepareCapture();
     if (status != V4lX::kStatusOk) {
-        return ReportCaptureFailure("Failed to prepare capturing", status);
+        return ReportV4lXFailure("Failed to prepare capturing", status);
     }
     m_captureState.store(kPrepared);
     return GC_ERR_SUCCESS;
@@ -100,7 +98,7 @@ GC_ERROR Stream::StartCapturing() {
     }
     const uint32_t status = m_pGrabber->startCapturing();
     if (status != V4lX::kStatusOk) {
-        return ReportCaptureFailure("Failed to start capturing", status);
+        return ReportV4lXFailure("Failed to start capturing", status);
     }
     m_captureState.store(kCapturing);
     return GC_ERR_SUCCESS;
@@ -133,7 +131,7 @@ void Stream::FinishCapture() {
     if (m_pGrabber->IsOpen() && m_pGrabber->IsArmed()) {
         const uint32_t status = m_pGrabber->finishCapturing();
         if (status != V4lX::kStatusOk) {
-            ReportCaptureFailure("Failed to finish capturing", status);
+            ReportV4lXFailure("Failed to finish capturing", status);
         }
     }
     // Only an engine that is still armed may take the input queue: a finished one

@@ -9,11 +9,9 @@
 
 #include "camera/Stream.h"
 #include "camera/StreamBuffer.h"
-#include "camera/StreamCaptureReport.h"
+#include "camera/V4lXFailure.h"
 #include "framework/Trace.h"
 #include "v4lx/GrabResult.h"
-
-using streamreport::ReportCaptureFailure;
 
 namespace {
 
@@ -44,7 +42,7 @@ GC_ERROR Stream::RegisterBuffer(CDefaultStreamBuffer& buffer) {
     uint64_t id = 0;
     const uint32_t status = m_pGrabber->AnnounceBuffer(buffer.GetBasePointer(), buffer.GetSize(), &id);
     if (status != V4lX::kStatusOk) {
-        return ReportCaptureFailure("Failed to register buffer", status);
+        return ReportV4lXFailure("Failed to register buffer", status);
     }
     AsStreamBuffer(buffer).m_grabBufferId = id;
     return GC_ERR_SUCCESS;
@@ -54,7 +52,7 @@ GC_ERROR Stream::DeregisterBuffer(CDefaultStreamBuffer& buffer) {
     StreamBuffer& object = AsStreamBuffer(buffer);
     const uint32_t status = m_pGrabber->RevokeBuffer(object.m_grabBufferId, nullptr);
     if (status != V4lX::kStatusOk) {
-        return ReportCaptureFailure("Failed to deregister buffer", status);
+        return ReportV4lXFailure("Failed to deregister buffer", status);
     }
     object.m_grabBufferId = 0;
     return GC_ERR_SUCCESS;
@@ -79,7 +77,7 @@ GC_ERROR Stream::LowLevelQueueBuffer(CDefaultStreamBuffer& buffer) {
     buffer.Reset();
     const uint32_t status = m_pGrabber->QueueBuffer(AsStreamBuffer(buffer).m_grabBufferId, nullptr);
     if (status != V4lX::kStatusOk) {
-        return ReportCaptureFailure("Failed to queue buffer", status);
+        return ReportV4lXFailure("Failed to queue buffer", status);
     }
     BufferQueue::MoveToQueue(&fillingQueue, &buffer);
     return GC_ERR_SUCCESS;
@@ -130,7 +128,7 @@ GC_ERROR Stream::RetrieveBuffers(uint32_t target) {
             continue;
         }
         if (status != V4lX::kStatusOk) {
-            return ReportCaptureFailure("retrieve buffer failed", status);
+            return ReportV4lXFailure("retrieve buffer failed", status);
         }
         wakeReset = false;
         if (fillingQueue.head == nullptr) {
