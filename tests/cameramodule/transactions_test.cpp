@@ -1,0 +1,191 @@
+// Atomic updates, the stall handshake and image-sensor register access through
+// the ISP's DMA engine, on the simulated AP1302.
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CameraModuleTestAccess.h"
+#include "SimulatedCamera.h"
+
+namespace {
+
+using simcam::Ap1302Registers;
+
+class TransactionsTest : public SimulatedCameraTest {
+protected:
+    void SetUp() override {
+        SimulatedCameraTest::SetUp();
+        module = std::make_unique<CameraModuleAP1302>(mcm, csi);
+        access = std::make_unique<CameraModuleAP1302TestAccess>(*module);
+    }
+    void TearDown() override {
+        access.reset();
+        module.reset();
+        SimulatedCameraTest::TearDown();
+    }
+
+    // ISP reads of one register since the transfer log was cleared.
+    std::size_t ReadsOf(std::uint16_t ispAddress) {
+        std::size_t n = 0;
+        for (const auto& t : node->Transfers()) {
+            // ISP device addresses 0x0000-0x9FFF sit at CCI 0x4000 upwards.
+            if (t.kind == simcam::TransferLogEntry::kRead && t.address == 0x4000 + ispAddress) {
+                ++n;
+            }
+        }
+        return n;
+    }
+
+    std::size_t DmaCommands(unsigned command) {
+        std::size_t n = 0;
+        for (unsigned v : Writes16(Ap1302Registers::kDmaCtrl)) {
+            n += v == command ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::unique_ptr<CameraModuleAP1302> module;
+    std::unique_ptr<CameraModuleAP1302TestAccess> access;
+};
+
+TEST_F(TransactionsTest, AtomicUpdateOpensAndCommitsByAcquisitionState) {
+    access->BeginAtomicUpdate();
+    access->CommitAtomicUpdate();
+    access->SetAcquisitionActive(true);
+    access->BeginAtomicUpdate();
+    access->CommitAtomicUpdate();
+    EXPECT_EQ(Writes16(Ap1302Registers::kAtomic), (std::vector<unsigned>{1, 7, 1, 3}));
+}
+
+TEST_F(TransactionsTest, AtomicUpdateWaitsWhileTheIspApplies) {
+    Isp().faults.atomicBusyReads = 3;
+    access->BeginAtomicUpdate();
+    access->CommitAtomicUpdate();  // ISP busy for three reads
+    node->ClearTransfers();
+    const auto start = std::chrono::steady_clock::now();
+    access->BeginAtomicUpdate();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_EQ(ReadsOf(Ap1302Registers::kAtomic), 4u);
+    EXPECT_EQ(Writes16(Ap1302Registers::kAtomic).back(), 1u);
+}
+
+TEST_F(TransactionsTest, StreamingSwitchRequestsAChangeOnlyWhenNeeded) {
+    struct Case {
+        bool stalledBefore;
+        bool on;
+        bool requested;
+    };
+    const Case cases[] = {{false, true, false}, {false, false, true}, {true, true, true}, {true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stalledBefore) + std::to_string(c.on));
+        Isp().Poke16(Ap1302Registers::kSysStart, c.stalledBefore ? 0x0200 : 0x0000);
+        Isp().ClearWrites();
+        EXPECT_EQ(access->SetStreaming(c.on), c.requested);
+        EXPECT_EQ(Writes16(Ap1302Registers::kSysStart).size(), c.requested ? 1u : 0u);
+        EXPECT_EQ(access->IsStalled(), !c.on);
+    }
+}
+
+TEST_F(TransactionsTest, StallChangeInProgressIsWaitedFor) {
+    Isp().faults.stallBusyReads = 2;
+    EXPECT_TRUE(access->SetStreaming(false));  // request accepted, busy for two reads
+    node->ClearTransfers();
+    EXPECT_FALSE(access->SetStreaming(false));  // waits, then finds it stalled
+    EXPECT_TRUE(access->IsStalled());
+    EXPECT_EQ(ReadsOf(Ap1302Registers::kSysStart), 5u);  // 2 busy + idle + bit 9 + IsStalled
+}
+
+TEST_F(TransactionsTest, ToggleDuringAStallActionWarnsAndWritesAnyway) {
+    Isp().faults.stallBusyReads = 5;
+    access->ToggleStallState();
+    Isp().ClearWrites();
+    const std::string log = CaptureLog([&] { access->ToggleStallState(); });
+    EXPECT_NE(log.find("WARNING: Toggling stall during active stall action.\n"), std::string::npos) << log;
+    EXPECT_EQ(Writes16(Ap1302Registers::kSysStart).size(), 1u);
+}
+
+TEST_F(TransactionsTest, SensorRegisterTransfersByDataWidth) {
+    Isp().sensorRegisters[0x301A] = 0xBEEF;
+    const std::uint16_t sip = simcam::Ap1302Model::kSensorSipValue;
+    EXPECT_EQ(access->ReadSensorReg(0x301A), 0xBEEF);
+    EXPECT_EQ(Isp().Peek32(Ap1302Registers::kDmaSize), 2u);
+    EXPECT_EQ(Isp().Peek32(Ap1302Registers::kDmaSource), std::uint32_t{sip} << 16 | 0x301A);
+    EXPECT_EQ(Writes16(Ap1302Registers::kDmaCtrl), (std::vector<unsigned>{0x32}));
+
+    access->WriteSensorReg(0x3020, 0x1234);
+    EXPECT_EQ(Isp().sensorRegisters[0x3020], 0x1234);
+    EXPECT_EQ(Isp().Peek32(Ap1302Registers::kDmaDestination), std::uint32_t{sip} << 16 | 0x3020);
+
+    // Data width bit 9 clear: one-byte transfers, with a warning each time.
+    Isp().Poke16(Ap1302Registers::kPrimarySensorSip, sip & ~0x200);
+    std::uint16_t value = 0;
+    const std::string log = CaptureLog([&] { value = access->ReadSensorReg(0x301A); });
+    EXPECT_EQ(value, 0xEF);
+    EXPECT_EQ(Isp().Peek32(Ap1302Registers::kDmaSize), 1u);
+    EXPECT_NE(log.find("WARNING: ReadSensorReg Unexpected sensor data width of 1 byte. Expected: 2\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("DEBUG: ReadSensorReg(0x301a) returns 0xef\n"), std::string::npos);
+}
+
+TEST_F(TransactionsTest, SensorBit2IsWrittenOnlyWhenItChanges) {
+    struct Case {
+        std::uint16_t before;
+        bool set;
+        std::uint16_t after;
+        std::size_t writes;
+    };
+    const Case cases[] = {
+        {0x0218, true, 0x021C, 1}, {0x021C, true, 0x021C, 0}, {0x021C, false, 0x0218, 1}, {0x0218, false, 0x0218, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        Isp().sensorRegisters[0x301A] = c.before;
+        Isp().ClearWrites();
+        if (c.set) {
+            access->SetSensorRegisterBit2();
+        } else {
+            access->ClearSensorRegisterBit2();
+        }
+        EXPECT_EQ(Isp().sensorRegisters[0x301A], c.after);
+        EXPECT_EQ(DmaCommands(0x32), 1u);
+        EXPECT_EQ(DmaCommands(0x301), c.writes);
+    }
+}
+
+TEST_F(TransactionsTest, DmaEngineThatStaysBusyFailsTheTransfer) {
+    // Busy before the transfer: 100 polls, nothing written, "Cannot read".
+    Isp().faults.dmaStuck = true;
+    Isp().Poke16(Ap1302Registers::kDmaCtrl, 0x0002);
+    node->ClearTransfers();
+    std::string error;
+    const std::string log = CaptureLog([&] {
+        try {
+            access->ReadSensorReg(0x301A);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+    });
+    EXPECT_EQ(error, "Cannot read sensor register");
+    EXPECT_EQ(ReadsOf(Ap1302Registers::kDmaCtrl), 100u);
+    EXPECT_TRUE(Writes16(Ap1302Registers::kDmaCtrl).empty());
+    EXPECT_NE(log.find("DEBUG: WaitForDmaIdle Timeout, ctrlMode=0x2\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR: ReadSensorReg(0x301a) Timeout 1, waiting for DMA idle\n"), std::string::npos);
+
+    // Busy after the transfer: the write is issued, then "Cannot write".
+    Isp().faults = simcam::Ap1302Faults();
+    Isp().faults.dmaBusyReads = 100;
+    Isp().Poke16(Ap1302Registers::kDmaCtrl, 0);
+    error.clear();
+    try {
+        access->WriteSensorReg(0x301A, 1);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "Cannot write sensor register");
+    EXPECT_EQ(DmaCommands(0x301), 1u);
+}
+
+}  // namespace
