@@ -89,6 +89,7 @@ GC_ERROR Stream::PrepareCapturing() {
         return ReportV4lXFailure("Failed to prepare capturing", status);
     }
     m_captureState.store(kPrepared);
+    m_stoppedAutomatically = false;
     return GC_ERR_SUCCESS;
 }
 
@@ -107,7 +108,9 @@ GC_ERROR Stream::StartCapturing() {
 GC_ERROR Stream::StopCapturing() {
     const int32_t state = m_captureState.load();
     if (state <= kUnprepared) {
-        return GC_ERR_ERROR;
+        const bool stopped = m_stoppedAutomatically;
+        m_stoppedAutomatically = false;
+        return stopped ? GC_ERR_SUCCESS : GC_ERR_ERROR;
     }
     if (state == kCapturing) {
         m_captureState.store(kPrepared);
@@ -120,6 +123,9 @@ GC_ERROR Stream::StopCapturing() {
 
 GC_ERROR Stream::UnprepareCapturing() {
     if (m_captureState.load() > kUnprepared) {
+        // Still acquiring: the base stops by itself once the requested number of
+        // buffers has been delivered.
+        m_stoppedAutomatically = acquiring;
         m_captureState.store(kUnprepared);
         FinishCapture();
         FlushQueues(kFilling, kInput);

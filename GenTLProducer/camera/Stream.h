@@ -76,4 +76,8 @@ private:
     V4lX::StreamGrabber* m_pGrabber;
     CameraDevicePort* m_pRemotePort;
     WaitExEvent* m_pWakeEvent;
+    // Capture was undone by the automatic stop after the requested number of
+    // buffers: the consumer's DSStopAcquisition that follows has nothing left to
+    // stop and succeeds. Module lock.
+    bool m_stoppedAutomatically = false;
 };

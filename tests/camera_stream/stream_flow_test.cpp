@@ -133,6 +133,27 @@ TEST_F(StreamFlowTest, FramesWithoutABufferAreCountedAsLost) {
     EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
 }
 
+TEST_F(StreamFlowTest, StopAfterTheRequestedNumberOfBuffersSucceeds) {
+    OpenStream();
+    std::vector<BUFFER_HANDLE> buffers = Announce(3);
+    QueueAll(buffers);
+    ASSERT_EQ(stream->StartAcquisition(ACQ_START_FLAGS_DEFAULT, 2), GC_ERR_SUCCESS);
+    Emit(0);
+    Emit(1);
+    ASSERT_EQ(Next(), buffers[0]);
+    ASSERT_EQ(Next(), buffers[1]);
+    // The second delivery stopped capture; the third buffer went back to the input queue.
+    EXPECT_EQ(stream->GetCaptureState(), Stream::kUnprepared);
+    EXPECT_FALSE(source->GetStats().streaming);
+    EXPECT_EQ(Info(buffers[2], kErrorCode), 15u);
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    // Only that one stop is excused.
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_RESOURCE_IN_USE);
+    Start();
+    EXPECT_EQ(stream->GetCaptureState(), Stream::kCapturing);
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+}
+
 TEST_F(StreamFlowTest, FreeRunningSourceDeliversIncreasingFramesAcrossRestarts) {
     simcam::StreamConfig config;
     config.framesPerSecond = 400;
