@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "mcm/LogStream.h"
+#include "simcam/Ap1302Model.h"
 #include "simcam/Simcam.h"
 #include "v4lx/Device.h"
 #include "v4lx/StreamGrabber.h"
@@ -133,6 +134,49 @@ struct CountingListener : V4lX::Device::ISurpriseRemoval {
     int calls = 0;
     void OnSurpriseRemoval() override { ++calls; }
 };
+
+TEST_F(CameraOpen, OpenCameraHoldsItsModuleAndChannelUntilClose) {
+    CountingListener listener;
+    device_->SetSurpriseRemovalListener(&listener);
+    ASSERT_EQ(device_->Open(info_), 0u);
+    ICameraModule* module = device_->GetCameraModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(device_->GetStreamGrabber()->GetDevicePath(), kPath);
+    EXPECT_EQ(simcam::OpenDescriptorCount(), 1u);  // the control channel's own descriptor
+
+    // A device reset reaches the listener through the module's event callback.
+    const int resets = node_->mcm.ResetCount();
+    module->DeviceReset();
+    EXPECT_EQ(node_->mcm.ResetCount(), resets + 1);
+    EXPECT_EQ(listener.calls, 1);
+
+    EXPECT_EQ(device_->Close(), 0u);
+    EXPECT_EQ(device_->GetCameraModule(), nullptr);
+    EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
+}
+
+TEST_F(CameraOpen, FailedInitialisationKeepsTheModuleUntilClose) {
+    {
+        auto lock = node_->Locked();
+        auto* isp = dynamic_cast<simcam::Ap1302Model*>(&node_->mcm.Isp());
+        ASSERT_NE(isp, nullptr);
+        isp->faults.checksumXor = 0x5A5A;  // the started firmware reports a wrong checksum
+    }
+    CountingListener listener;
+    device_->SetSurpriseRemovalListener(&listener);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(device_->Open(info_), 4u);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("WARNING: Problem using McmDevice: "), std::string::npos) << log;
+    ICameraModule* module = device_->GetCameraModule();
+    ASSERT_NE(module, nullptr);
+    // Never registered as the module's callback: a reset reports nothing.
+    module->DeviceReset();
+    EXPECT_EQ(listener.calls, 0);
+    EXPECT_EQ(device_->Close(), 0u);
+    EXPECT_EQ(device_->GetCameraModule(), nullptr);
+    EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
+}
 
 TEST_F(CameraOpen, ModuleEventsReachOnlyTheCurrentListener) {
     CountingListener first, second;
