@@ -3,7 +3,8 @@
 # demo (examples/xolm_demo.cpp) on XolmProducerBrixmo.cti against the simulated
 # camera, preloaded into the demo process:
 #   scripts/demo.sh [frames]          (default 10 frames)
-# SIMCAM_CAMERAS, SIMCAM_FRAME_RATE and the GENTL_TRACE_* settings pass through.
+# SIMCAM_CAMERAS, SIMCAM_FRAME_RATE and the GENTL_TRACE_* settings pass through;
+# JOBS limits the parallel build jobs (default: the number of CPUs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,7 +12,7 @@ scripts/install-deps.sh
 dir=build-demo
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXOLM_SANITIZE= \
     -DXOLM_BUILD_TESTS=OFF -DXOLM_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${JOBS:-$(nproc)}"
 
 find_built() {
     local file
