@@ -31,13 +31,14 @@ constexpr size_t kBufferCount = 4;
 constexpr uint64_t kFrameTimeoutMs = 5000;
 constexpr uint64_t kListTimeoutMs = 1000;
 
-#define DEMO_FUNCTIONS(X)                                                                                              \
-    X(GCInitLib)                                                                                                       \
-    X(GCCloseLib) X(GCGetLastError) X(TLOpen) X(TLClose) X(TLUpdateInterfaceList) X(TLGetNumInterfaces)                \
-        X(TLGetInterfaceID) X(TLOpenInterface) X(IFClose) X(IFUpdateDeviceList) X(IFGetNumDevices) X(IFGetDeviceID)    \
-            X(IFGetDeviceInfo) X(IFOpenDevice) X(DevClose) X(DevGetPort) X(DevGetNumDataStreams) X(DevGetDataStreamID) \
-                X(DevOpenDataStream) X(DSClose) X(DSGetInfo) X(DSAllocAndAnnounceBuffer) X(DSQueueBuffer)              \
-                    X(DSRevokeBuffer) X(DSFlushQueue) X(DSStartAcquisition) X(DSStopAcquisition) X(DSGetBufferInfo)    \
+#define DEMO_FUNCTIONS(X)                                                                                           \
+    X(GCInitLib)                                                                                                    \
+    X(GCCloseLib)                                                                                                   \
+    X(GCGetLastError) X(TLOpen) X(TLClose) X(TLUpdateInterfaceList) X(TLGetNumInterfaces) X(TLGetInterfaceID)       \
+        X(TLOpenInterface) X(IFClose) X(IFUpdateDeviceList) X(IFGetNumDevices) X(IFGetDeviceID) X(IFGetDeviceInfo)  \
+            X(IFOpenDevice) X(DevClose) X(DevGetPort) X(DevGetNumDataStreams) X(DevGetDataStreamID)                 \
+                X(DevOpenDataStream) X(DSClose) X(DSGetInfo) X(DSAllocAndAnnounceBuffer) X(DSQueueBuffer)           \
+                    X(DSRevokeBuffer) X(DSFlushQueue) X(DSStartAcquisition) X(DSStopAcquisition) X(DSGetBufferInfo) \
                         X(GCRegisterEvent) X(GCUnregisterEvent) X(EventGetData) X(GCReadPort) X(GCWritePort)
 
 struct Producer {
@@ -85,6 +86,11 @@ public:
                     static_cast<int>(code), text);
         failed_ = true;
         return false;
+    }
+    // A failed check of the demo's own (no GenTL call, so no last error).
+    void Fail(const std::string& step) {
+        std::printf("[FAIL] %s\n", step.c_str());
+        failed_ = true;
     }
     bool Failed() const { return failed_; }
 
@@ -193,7 +199,7 @@ void Grab(Producer& p, Steps& steps, DEV_HANDLE device, PORT_HANDLE port, unsign
         return;
     }
     if (streams == 0) {
-        steps.Check("the device offers a data stream", GC_ERR_NOT_AVAILABLE);
+        steps.Fail("the device offers no data stream");
         return;
     }
     char streamId[256] = "";
@@ -282,7 +288,7 @@ int main(int argc, char** argv) {
             std::string deviceId;
             IF_HANDLE iface = FindCamera(p, steps, system, deviceId);
             if (iface == nullptr) {
-                steps.Check("a camera was found", GC_ERR_NOT_AVAILABLE);
+                steps.Fail("no camera found");
             } else {
                 DEV_HANDLE device = nullptr;
                 PORT_HANDLE port = nullptr;
