@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 #include "cameramodule/IspStartupValues.h"
 
@@ -60,6 +61,10 @@ constexpr std::uint16_t kDmaSensorWrite = 0x301;
 
 }  // namespace
 
+std::shared_ptr<IMcmBridge> MakeMicrocontrollerBridge(simcam::Microcontroller& mcu) {
+    return std::make_shared<MicrocontrollerBridge>(mcu);
+}
+
 std::ostream& operator<<(std::ostream& os, const Access& a) {
     return os << a.op << " 0x" << std::hex << a.address << " = 0x" << a.value << std::dec;
 }
@@ -79,6 +84,8 @@ void FakeAp1302::Set(std::uint16_t address, std::uint32_t value, int bytes) {
 }
 
 void FakeAp1302::Read(std::uint16_t address, std::uint8_t* data, std::size_t length) {
+    if (failingReads.count(address) != 0)
+        throw std::runtime_error("simulated bus failure");
     for (std::size_t i = 0; i < length; ++i)
         data[i] = bytes_[static_cast<std::uint16_t>(address + i)];
     accesses.push_back({'r', address, BigEndian(data, length)});
@@ -148,7 +155,7 @@ void FeatureTest::SetUp() {
     auto isp = std::make_unique<FakeAp1302>();
     isp_ = isp.get();
     mcu_->SetIsp(std::move(isp));
-    auto mcm = std::make_shared<McmDevice>(std::make_shared<MicrocontrollerBridge>(*mcu_));
+    auto mcm = std::make_shared<McmDevice>(MakeMicrocontrollerBridge(*mcu_));
     mcm::CsiConfiguration csi;
     csi.LaneCount = 4;
     module_ = std::make_unique<CameraModuleAP1302>(mcm, csi);

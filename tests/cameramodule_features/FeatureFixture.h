@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ public:
     // Register accesses of any kind to the address.
     std::size_t AccessCount(std::uint16_t address) const;
 
+    // Reads of these addresses fail as a broken bus would.
+    std::set<std::uint16_t> failingReads;
+
     std::map<std::uint16_t, std::uint16_t> sensor;  // image-sensor registers behind the DMA engine
     std::vector<std::pair<std::uint16_t, std::uint16_t>> sensorWrites;
 
@@ -169,6 +173,9 @@ protected:
 private:
     McmLogSettings savedLog_;
 };
+
+// A control channel straight into the simulated microcontroller.
+std::shared_ptr<IMcmBridge> MakeMicrocontrollerBridge(simcam::Microcontroller& mcu);
 
 // Raw value of an s.F fixed-point register as the accessor writes it (16 bits).
 std::uint32_t Raw16(double value, int fractionBits);

@@ -144,6 +144,16 @@ TEST_F(ExposureTest, RatioGettersFollowTheRunningAwb) {
                                  "DEBUG: GetCurrentBalanceRatioBlue last AWB measured blue = 0.917004"));
 }
 
+TEST_F(ExposureTest, FailedAwbReadLeavesTheStoredRatios) {
+    Isp().Set(kAwbA, 2048);
+    Isp().failingReads.insert(kAwbB);
+    EXPECT_THROW(Module().GetCurrentBalanceRatioRed(), std::runtime_error);
+    EXPECT_THROW(Module().SetBalanceWhiteAuto(false), std::runtime_error);
+    for (int colour = 0; colour < 3; ++colour)
+        EXPECT_EQ(StoredRatio(colour), 1.0);
+    EXPECT_THAT(Isp().Writes(), IsEmpty());
+}
+
 TEST_F(ExposureTest, RatioSettersWriteOnlyWhileTheAwbIsOff) {
     // AWB on: the DEBUG line only.
     auto log = LogOf([&] { Module().SetBalanceRatioRed(2.0); });

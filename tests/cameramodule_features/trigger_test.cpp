@@ -198,6 +198,17 @@ TEST_F(TriggerTest, StartAndStopWithTheLineTrigger) {
     EXPECT_TRUE(Isp().sensorWrites.empty());
 }
 
+TEST_F(TriggerTest, FailedArmingLeavesTheOutputStalled) {
+    Module().ConfigureTrigger(Trigger(true, kLine, TA::LevelHigh));
+    Isp().failingReads.insert(kAdvancedWindow);
+    Clear();
+    EXPECT_THROW(Module().AcquisitionStart(), std::runtime_error);
+    EXPECT_THAT(Isp().Writes(), ElementsAre(W(kAdvancedBase, 0x2A0000)));
+    // Not acquiring: atomic updates still commit with 7.
+    Module().SetOffsetX(0);
+    EXPECT_EQ(Isp().WritesTo(kAtomic).back(), 7u);
+}
+
 TEST_F(TriggerTest, PeriodicTriggerArmsWithoutTheSensor) {
     Module().ConfigureTrigger(Trigger(true, kPeriodic, TA::LevelHigh));
     Clear();
