@@ -170,6 +170,13 @@ GC_ERROR Stream::FlushFillingQueue(uint32_t target) {
     if (target == kFilling) {
         return GC_ERR_SUCCESS;
     }
+    if (m_captureState.load() == kPrepared && m_pGrabber->IsArmed()) {
+        // Prepared but not capturing (buffers queued before the start, or a failed
+        // start): the engine still holds the buffers. Undo the preparation so that
+        // it lets go of them; the next queued buffer prepares again.
+        m_captureState.store(kUnprepared);
+        FinishCapture();
+    }
     BufferQueue* to = GetQueue(target);
     while (fillingQueue.head != nullptr) {
         CDefaultStreamBuffer& buffer = static_cast<CDefaultStreamBuffer&>(*fillingQueue.head);

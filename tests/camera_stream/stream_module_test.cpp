@@ -117,6 +117,22 @@ TEST_F(StreamModuleTest, QueueingBeforeTheStartPreparesTheEngine) {
     EXPECT_EQ(source->GetStats().streaming, false);
 }
 
+TEST_F(StreamModuleTest, FlushingBeforeTheStartTakesTheBuffersBackFromTheEngine) {
+    OpenStream();
+    std::vector<BUFFER_HANDLE> buffers = Announce(2);
+    QueueAll(buffers);
+    ASSERT_EQ(stream->FlushQueue(ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
+    EXPECT_EQ(stream->GetCaptureState(), Stream::kUnprepared);
+    EXPECT_FALSE(grabber.IsArmed());
+    EXPECT_EQ(Info(buffers[0], BUFFER_INFO_IS_QUEUED), 0u);
+    // The engine let go of the memory, so the buffers can be revoked ...
+    EXPECT_EQ(stream->RevokeBuffer(buffers[0], nullptr, nullptr), GC_ERR_SUCCESS);
+    // ... and queued again, which prepares once more.
+    ASSERT_EQ(stream->QueueBuffer(buffers[1]), GC_ERR_SUCCESS);
+    EXPECT_EQ(stream->GetCaptureState(), Stream::kPrepared);
+    EXPECT_EQ(stream->FillingCount(), 1u);
+}
+
 TEST_F(StreamModuleTest, TooSmallBufferIsDeliveredIncompleteAtOnce) {
     OpenStream();
     const BUFFER_HANDLE small = Announce(1, kPayload - 1)[0];
