@@ -138,7 +138,9 @@ TEST(Batch, UncheckedOverridesTheGammaLock) {
 
 TEST(Batch, CommandAvailabilityWhileOpen) {
     ModelFixture f;
+    f.Set(reg::kWidth, 1000);
     f.Set(reg::kStreamingStart, 1);
+    f.Take();
     EXPECT_EQ(f.Read32(0x10000018), 0u);
     EXPECT_EQ(f.Read32(0x10000024), 1u);
     EXPECT_EQ(f.Read32(0x10000030), 0u);
@@ -147,11 +149,12 @@ TEST(Batch, CommandAvailabilityWhileOpen) {
     EXPECT_EQ(f.Write32(reg::kAcquisitionStart, 1), 0x8004);
     EXPECT_EQ(f.Write32(reg::kAcquisitionStop, 1), 0x8004);
     EXPECT_EQ(f.Write32(reg::kTlParamsLocked, 1), 0x8004);
-    // Centring is no batch feature: it stays checked and only records its offset.
+    // Centring is no batch feature: it stays checked and does nothing.
     f.Set(reg::kCenterX, 1);
     EXPECT_TRUE(f.Take().empty());
 
     f.Set(reg::kStreamingEnd, 1);
+    EXPECT_EQ(f.Read32(reg::kOffsetX), 0u);
     EXPECT_EQ(f.Read32(0x10000018), 1u);
     EXPECT_EQ(f.Read32(0x10000024), 0u);
     EXPECT_EQ(f.Read32(0x10000030), 1u);

@@ -47,19 +47,22 @@ void RegisterModel::OnOffsetY(int) {
     }
 }
 
-// Centring uses the sensor size, not WidthMax.
+// Centring uses the sensor size, not WidthMax. Like every handler here it does
+// nothing while a batch is open.
 void RegisterModel::OnCenterX(int) {
-    offsetX_.written = RoundDown((model::kSensorWidth - width_.applied) / 2, kOffsetIncrement);
-    if (!batchOpen_) {
-        ApplyOffsetX();
+    if (batchOpen_) {
+        return;
     }
+    offsetX_.written = RoundDown((model::kSensorWidth - width_.applied) / 2, kOffsetIncrement);
+    ApplyOffsetX();
 }
 
 void RegisterModel::OnCenterY(int) {
-    offsetY_.written = RoundDown((model::kSensorHeight - height_.applied) / 2, kOffsetIncrement);
-    if (!batchOpen_) {
-        ApplyOffsetY();
+    if (batchOpen_) {
+        return;
     }
+    offsetY_.written = RoundDown((model::kSensorHeight - height_.applied) / 2, kOffsetIncrement);
+    ApplyOffsetY();
 }
 
 void RegisterModel::OnPixelFormat(int) {

@@ -39,7 +39,7 @@ protected:
     void OnAborted() override {}
 
 private:
-    RegisterModel* model_;
+    [[maybe_unused]] RegisterModel* model_;
 };
 
 // The model's initializer: RunSequence is the model's initialisation sequence.
