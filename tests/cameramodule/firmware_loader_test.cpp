@@ -160,6 +160,14 @@ TEST_F(FirmwareLoaderTest, FirmwareWithoutChecksumIsRefusedBeforeTheUpload) {
     EXPECT_EQ(Isp().BootdataBytes(), 0u);
 }
 
+TEST_F(FirmwareLoaderTest, PllOffsetMustLieInsideTheImage) {
+    for (std::uint64_t offset : {0, 1000, 5000}) {
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(Load(TestFirmware(0x1234, offset, 1000)), "ISP firmware image has no valid PLL offset");
+        EXPECT_EQ(Isp().BootdataBytes(), 0u);
+    }
+}
+
 TEST_F(FirmwareLoaderTest, LaneDataRateChecksComeBeforeAnyIspAccess) {
     struct Case {
         const char* frequency;  // ISP_LANE_FREQUENCY, null for unset

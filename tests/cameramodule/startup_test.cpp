@@ -1,5 +1,6 @@
 // Opening the camera module: firmware upload, ISP start-up configuration and
 // the defaults read back, on the simulated AP1302.
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,8 @@ TEST_F(StartupTest, LaneCountAndAssignment) {
         {0, {0, 1, 2, 3}, "INFO: Csi::LaneAssignment         \n", 0},
         {2, {1, 0, 7, 7}, "INFO: Csi::LaneAssignment         1 0 \n", 1},
         {4, {0, 1, 2, 3}, "INFO: Csi::LaneAssignment         0 1 2 3 \n", 1},
+        // A count beyond the four assignment bytes lists those four only.
+        {5, {3, 2, 1, 0}, "INFO: Csi::LaneAssignment         3 2 1 0 \n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -109,7 +112,7 @@ TEST_F(StartupTest, LaneCountAndAssignment) {
         EXPECT_NE(log.find(c.text), std::string::npos) << log;
         EXPECT_EQ(Writes16(0x2030).size(), c.mipiWrites);
         if (c.mipiWrites != 0) {
-            EXPECT_EQ(Isp().Peek16(0x2030) & 7, static_cast<int>(c.laneCount));
+            EXPECT_EQ(Isp().Peek16(0x2030) & 7, static_cast<int>(c.laneCount & 7));
         }
     }
 }
@@ -151,6 +154,18 @@ TEST_F(StartupTest, SecondOpenFindsTheFirmwareRunning) {
     second->Initialize();
     EXPECT_TRUE(Writes16(Ap1302Registers::kBootdataChecksum).empty()) << "no second upload";
     EXPECT_EQ(Writes16(0x2020), (std::vector<unsigned>{90 * 256}));
+}
+
+TEST_F(StartupTest, DestructionWithATestPatternActiveSurvivesAFailingBus) {
+    auto module = MakeModule();
+    module->Initialize();
+    module->SetTestPattern(1);
+    simcam::Faults faults;
+    faults.transferFault = [](const simcam::TransferLogEntry&) { return EIO; };
+    node->SetFaults(faults);
+    std::string log;
+    EXPECT_NO_THROW(log = CaptureLog([&] { module.reset(); }));
+    EXPECT_NE(log.find("ERROR: ~CameraModuleAP1302 "), std::string::npos) << log;
 }
 
 TEST_F(StartupTest, DefaultsComeFromTheIsp) {
