@@ -37,9 +37,11 @@ void CameraModuleAP1302::IspInitialize() {
                                             << "IspInitialize" << std::endl;
 
     if (get_Sys_start_STALL_MODE(m_ispSensor) != kStallModeOnStartup) {
+        // Read again for the line, whether or not the line is formed.
+        const int stallMode = get_Sys_start_STALL_MODE(m_ispSensor);
         MCM_LOG(kMcmCatCameraModule, kMcmDebug)
             << "DEBUG: "
-            << "Force stalling stream on startup. STALL_MODE=" << get_Sys_start_STALL_MODE(m_ispSensor) << std::endl;
+            << "Force stalling stream on startup. STALL_MODE=" << stallMode << std::endl;
         set_Sys_start_STALL_MODE(m_ispSensor, kStallModeOnStartup);
         SetStreaming(false);
     }
