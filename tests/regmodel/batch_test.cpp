@@ -181,4 +181,20 @@ TEST(Batch, TriggersAndPeriodicSignalMoveToAvailableEntriesAtTheEnd) {
     EXPECT_EQ(f.Read32(reg::kPeriodicDelay), 2000u);
 }
 
+TEST(Batch, AFailingStepAtTheEndLeavesTheBatchClosed) {
+    ModelFixture f;
+    f.Set(reg::kStreamingStart, 1);
+    f.Set(reg::kHeight, 1000);
+    f.camera.failing = {"SetHeight"};
+    EXPECT_THROW(f.Write32(reg::kStreamingEnd, 1), std::runtime_error);
+    const CallLog log = f.Take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "camera.SetHeight(1000)");  // nothing after it
+    EXPECT_EQ(f.Read32(0x10000024), 0u);
+    EXPECT_EQ(f.Read32(0x10000018), 1u);
+    EXPECT_EQ(f.Write32(reg::kHeight, 1001), 0x8002);  // checked again
+    f.camera.failing.clear();
+    f.Set(reg::kStreamingStart, 1);
+}
+
 }  // namespace
