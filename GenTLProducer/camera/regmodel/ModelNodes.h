@@ -2,7 +2,15 @@
 // register model and, when writable, stores the written value there and calls
 // one set handler of the model. A handful of generic classes stand for the whole
 // numbered family of generated nodes; the model's tables give each node its
-// fields, limits and handler.
+// fields, limits and handler:
+//   BoolRORegister_d_91..143            ModelBoolRO
+//   BoolRWRegister_d_3..184             ModelBoolRW
+//   NumericRORegister_d_90, 96, 113     ModelNumericRO
+//   NumericRWRegister_d_5..175          ModelNumericRW<unsigned int> / <int>
+//   EnumRORegister_d_89                 ModelEnumRO
+//   EnumRWRegister_d_16..177            ModelEnumRW
+//   StringRORegister_d_97, 98           ModelStringRO
+// The bootstrap nodes (_d_73 to _d_86) are in BootstrapRegisters.h.
 #pragma once
 
 #include <cstdint>

@@ -199,8 +199,6 @@ private:
     void UpdateActivationAvailability(int row);
     void ConfigureFrameStartTrigger();
 
-    bool AcquisitionActive() const { return acquisitionActive_; }
-
     // Runtime and what it supplies.
     IRuntimeCommon* runtime_;
     RuntimeMCM* rt_;
