@@ -31,6 +31,12 @@ const char* BoolWord(bool value) {
     return value ? "true" : "false";
 }
 
+// The size accessors take an int; a size beyond its range stays out of range
+// (and is refused by the accessor) instead of wrapping to a negative value.
+int SizeArgument(std::uint32_t pixels) {
+    return pixels > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(pixels);
+}
+
 }  // namespace
 
 void CameraModuleAP1302::SetWidth(std::uint32_t width) {
@@ -38,7 +44,7 @@ void CameraModuleAP1302::SetWidth(std::uint32_t width) {
                                             << "SetWidth"
                                             << "(" << width << ")"
                                             << "\n";
-    set_PREVIEW_WIDTH(m_ispSensor, static_cast<int>(width > 0x7FFFFFFFu ? 0x7FFFFFFFu : width));
+    set_PREVIEW_WIDTH(m_ispSensor, SizeArgument(width));
 }
 
 void CameraModuleAP1302::SetHeight(std::uint32_t height) {
@@ -46,7 +52,7 @@ void CameraModuleAP1302::SetHeight(std::uint32_t height) {
                                             << "SetHeight"
                                             << "(" << height << ")"
                                             << "\n";
-    set_PREVIEW_HEIGHT(m_ispSensor, static_cast<int>(height > 0x7FFFFFFFu ? 0x7FFFFFFFu : height));
+    set_PREVIEW_HEIGHT(m_ispSensor, SizeArgument(height));
 }
 
 void CameraModuleAP1302::SetOffsetX(std::uint32_t offset) {
