@@ -127,4 +127,24 @@ TEST_F(AravisCameraDescriptionTest, ConvertersMapFeatureUnitsToRegisterUnits) {
     EXPECT_NEAR(maxDb, 20.0 * std::log10(model::kGainMax / 256.0), 5e-4);
 }
 
+TEST_F(AravisCameraDescriptionTest, TriggerActivationIsAvailableOnlyForLine1) {
+    const genapi_xml::Node* available =
+        description::Document().Find(description::Document().Find("TriggerActivation")->Child("pIsAvailable"));
+    ASSERT_NE(available, nullptr);
+    const std::string formula = available->Child("Formula");
+    const struct {
+        int64_t source;
+        int64_t available;
+    } cases[] = {{0, 0}, {1, 1}, {2, 0}};  // Software, Line1, PeriodicSignal1
+    for (const auto& c : cases) {
+        ArvEvaluator* evaluator = arv_evaluator_new(formula.c_str());
+        arv_evaluator_set_int64_variable(evaluator, "SOURCE", c.source);
+        GError* error = nullptr;
+        EXPECT_EQ(arv_evaluator_evaluate_as_int64(evaluator, &error), c.available) << c.source;
+        EXPECT_EQ(error, nullptr);
+        g_clear_error(&error);
+        g_object_unref(evaluator);
+    }
+}
+
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +12,27 @@
 #include "models/Model.h"
 
 namespace {
+
+// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in lower-case hexadecimal.
+bool IsGuid(const std::string& text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = text[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "d_" followed by decimal digits.
+bool IsGeneratedName(const std::string& name) {
+    return name.size() > 2 && name.compare(0, 2, "d_") == 0 &&
+           name.find_first_not_of("0123456789", 2) == std::string::npos;
+}
 
 using description::Address;
 using description::Document;
@@ -40,9 +60,8 @@ TEST(CameraDescriptionTest, SatisfiesTheSchemaRules) {
     EXPECT_EQ(root.at("StandardNameSpace"), "None");
     EXPECT_EQ(root.at("SchemaMajorVersion") + root.at("SchemaMinorVersion") + root.at("SchemaSubMinorVersion"), "110");
     EXPECT_EQ(root.at("MajorVersion") + root.at("MinorVersion") + root.at("SubMinorVersion"), "100");
-    const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-    EXPECT_TRUE(std::regex_match(root.at("ProductGuid"), guid));
-    EXPECT_TRUE(std::regex_match(root.at("VersionGuid"), guid));
+    EXPECT_TRUE(IsGuid(root.at("ProductGuid")));
+    EXPECT_TRUE(IsGuid(root.at("VersionGuid")));
     EXPECT_NE(root.at("ProductGuid"), root.at("VersionGuid"));
 
     uint64_t size = 0;
@@ -74,7 +93,7 @@ TEST(CameraDescriptionTest, CategoryTreeAndNameSpaces) {
     }
     for (const Node& node : Document().nodes) {
         if (node.type != "EnumEntry" && node.type != "Port" && node.nameSpace.empty()) {
-            EXPECT_TRUE(std::regex_match(node.name, std::regex("d_[0-9]+"))) << node.name;
+            EXPECT_TRUE(IsGeneratedName(node.name)) << node.name;
         }
     }
     EXPECT_EQ(Document().nodes.back().name, "Device");
@@ -160,6 +179,25 @@ TEST(CameraDescriptionTest, FeaturesReachTheirValueRegisters) {
         EXPECT_EQ(reg->Child("Endianess"), "LittleEndian");
         EXPECT_EQ(reg->Child("pPort"), "Device");
     }
+}
+
+TEST(CameraDescriptionTest, StreamingEndMakesConsumersRereadEveryFeature) {
+    std::set<std::string> invalidated;
+    for (const FeatureCase& c : kFeatures) {
+        const Node* reg = ValueRegister(c.feature);
+        if (reg == nullptr || (Address(*reg) >= 0x1000192C && Address(*reg) <= 0x10001978) ||
+            Address(*reg) == 0xFFFFFFF0) {
+            continue;  // constants and commands
+        }
+        SCOPED_TRACE(c.feature);
+        std::set<uint64_t> by;
+        for (const std::string& name : reg->Children("pInvalidator")) {
+            by.insert(AddressOf(name));
+        }
+        EXPECT_EQ(by.count(0x10001930), 1u);
+        invalidated.insert(c.feature);
+    }
+    EXPECT_GT(invalidated.size(), 30u);
 }
 
 TEST(CameraDescriptionTest, TextFeaturesReadStringRegisters) {
