@@ -1,6 +1,7 @@
 // Frames through the camera data stream: delivery in queueing order with the
 // buffer information of the grab results, erroneous frames, lost frames, stop
 // with buffers still in the engine, restart, and a free-running source.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -210,6 +211,37 @@ TEST_F(StreamFlowTest, WaiterInAnotherThreadWakesForEachFrame) {
     waiter.join();
     EXPECT_EQ(delivered, buffers);
     EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+}
+
+TEST_F(StreamFlowTest, StartsAndStopsRaceAWaiterThatRequeuesEveryBuffer) {
+    simcam::StreamConfig config;
+    config.framesPerSecond = 1000;
+    source->SetConfig(config);
+    OpenStream();
+    QueueAll(Announce(3));
+    std::atomic<bool> done{false};
+    std::atomic<int> delivered{0};
+    std::thread waiter([&] {
+        while (!done.load()) {
+            const BUFFER_HANDLE buffer = Next(20);
+            if (buffer != nullptr) {
+                ++delivered;
+                // Queued again, unless the main thread's flush has put it back in the input queue first.
+                const GC_ERROR status = stream->QueueBuffer(buffer);
+                EXPECT_TRUE(status == GC_ERR_SUCCESS || status == GC_ERR_RESOURCE_IN_USE) << status;
+            }
+        }
+    });
+    for (int round = 0; round < 10; ++round) {
+        Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+        ASSERT_EQ(stream->FlushQueue(ACQ_QUEUE_ALL_TO_INPUT), GC_ERR_SUCCESS);
+    }
+    done = true;
+    waiter.join();
+    EXPECT_GT(delivered.load(), 0);
+    EXPECT_EQ(stream->FillingCount(), 0u);
 }
 
 }  // namespace
