@@ -45,6 +45,10 @@ void CameraDevicePort::CreatePortInfo() {
 
 GC_ERROR CameraDevicePort::Open() {
     Lock lock(mutex);
+    // Opening again would replace the model under the running update thread.
+    if (isOpen) {
+        return GC_ERR_RESOURCE_IN_USE;
+    }
     CreatePortInfo();
 
     std::vector<uint8_t> document;

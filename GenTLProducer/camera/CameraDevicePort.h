@@ -39,7 +39,8 @@ public:
     GC_ERROR WritePort(uint64_t address, const void* buffer, size_t* size) override;
     GC_ERROR ReadPort(uint64_t address, void* buffer, size_t* size) override;
     // GC_ERR_ERROR without a camera description or when the update thread cannot
-    // start; exceptions of the camera side leave the port closed and pass on.
+    // start, GC_ERR_RESOURCE_IN_USE while open; exceptions of the camera side leave
+    // the port closed and pass on.
     GC_ERROR Open() override;
     void CreatePortInfo() override;
     // Stops and joins the update thread (without the port mutex), then drops the

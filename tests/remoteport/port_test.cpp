@@ -45,6 +45,7 @@ TEST_F(PortTest, OpenServesTheDescriptionAndPortInformation) {
     EXPECT_EQ(Read(kWidth, &value, 4), GC_ERR_NOT_INITIALIZED);
     EXPECT_EQ(Write32(kWidth, 1000), GC_ERR_NOT_INITIALIZED);
     ASSERT_EQ(port->Open(), GC_ERR_SUCCESS);
+    EXPECT_EQ(port->Open(), GC_ERR_RESOURCE_IN_USE);
 
     EXPECT_EQ(PortInfoText(*port, PORT_INFO_ID), "Halvik XOLM Device Port");
     EXPECT_EQ(PortInfoText(*port, PORT_INFO_VENDOR), "Halvik");
