@@ -1,0 +1,62 @@
+#include "camera_e2e/E2eFixture.h"
+
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+GenTLApi& Load(const char* path) {
+    auto* api = new GenTLApi;  // lives as long as the process, like the library
+    std::string error;
+    if (!LoadGenTL(path, *api, error)) {
+        throw std::runtime_error(std::string("cannot load ") + path + ": " + error);
+    }
+    return *api;
+}
+
+}  // namespace
+
+GenTLApi& Brixmo() {
+    static GenTLApi& api = Load(XOLM_BRIXMO_PRODUCER);
+    return api;
+}
+
+GenTLApi& Plomvex() {
+    static GenTLApi& api = Load(XOLM_PLOMVEX_PRODUCER);
+    return api;
+}
+
+std::string StringOf(const std::function<GC_ERROR(INFO_DATATYPE*, void*, size_t*)>& query) {
+    INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+    char text[1024] = {};
+    size_t size = sizeof text;
+    EXPECT_EQ(query(&type, text, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(type, INFO_DATATYPE_STRING);
+    return text;
+}
+
+void CameraProducer::SetUp() {
+    simcam::RemoveAllNodes();
+    simcam::NodeConfig config;
+    config.path = kCameraPath;
+    config.identity.serialNumber = "SIM00001";
+    camera = simcam::AddNode(config);
+    g.GCCloseLib();
+    ASSERT_EQ(g.GCInitLib(), GC_ERR_SUCCESS);
+}
+
+void CameraProducer::TearDown() {
+    g.GCCloseLib();
+    simcam::RemoveAllNodes();
+    EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
+}
+
+void CameraProducer::OpenInterface() {
+    ASSERT_EQ(g.TLOpen(&system), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.TLUpdateInterfaceList(system, nullptr, 100), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.TLOpenInterface(system, kInterfaceId, &iface), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.IFUpdateDeviceList(iface, nullptr, 100), GC_ERR_SUCCESS);
+}
+
+}  // namespace e2e

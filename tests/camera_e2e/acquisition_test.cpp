@@ -1,0 +1,173 @@
+// One camera from TLOpen to GCCloseLib as a consumer streams it: the remote
+// port's bootstrap registers, the data stream with its buffers and new-buffer
+// events, and the device-lost module event of a device reset.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "camera_e2e/E2eFixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr uint64_t kWaitMs = 5000;
+
+class Acquisition : public CameraProducer {
+protected:
+    void OpenCamera() {
+        ASSERT_NO_FATAL_FAILURE(OpenInterface());
+        ASSERT_EQ(g.IFOpenDevice(iface, kCameraId, DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+        ASSERT_EQ(g.DevGetPort(device, &port), GC_ERR_SUCCESS);
+    }
+    std::string ReadBootstrapText(uint64_t address) {
+        char text[64] = {};
+        size_t size = sizeof text;
+        EXPECT_EQ(g.GCReadPort(port, address, text, &size), GC_ERR_SUCCESS);
+        EXPECT_EQ(size, sizeof text);
+        return std::string(text, strnlen(text, sizeof text));
+    }
+    template <class T>
+    T BufferInfo(void* stream, void* buffer, BUFFER_INFO_CMD command) {
+        T value{};
+        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+        size_t size = sizeof value;
+        EXPECT_EQ(g.DSGetBufferInfo(stream, buffer, command, &type, &value, &size), GC_ERR_SUCCESS) << command;
+        return value;
+    }
+
+    void* device = nullptr;
+    void* port = nullptr;
+};
+
+TEST_F(Acquisition, RemotePortServesTheCamerasBootstrapRegisters) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    EXPECT_EQ(ReadBootstrapText(0x4), "Trelk");
+    EXPECT_EQ(ReadBootstrapText(0x44), "Brixmo");
+    EXPECT_EQ(ReadBootstrapText(0x144), "SIM00001");
+    uint32_t count = 0;
+    ASSERT_EQ(g.DevGetNumDataStreams(device, &count), GC_ERR_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    char id[64] = {};
+    size_t size = sizeof id;
+    ASSERT_EQ(g.DevGetDataStreamID(device, 0, id, &size), GC_ERR_SUCCESS);
+    EXPECT_STREQ(id, "Stream0");
+    EXPECT_EQ(StringOf([&](INFO_DATATYPE* t, void* b, size_t* s) {
+                  return g.GCGetPortInfo(device, PORT_INFO_PORTNAME, t, b, s);
+              }),
+              "DevicePort");
+    // A closed device has no port to give.
+    ASSERT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
+    EXPECT_NE(g.DevGetPort(device, &port), GC_ERR_SUCCESS);
+}
+
+TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    void* stream = nullptr;
+    ASSERT_EQ(g.DevOpenDataStream(device, "Stream0", &stream), GC_ERR_SUCCESS);
+    size_t payload = 0;
+    INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+    size_t size = sizeof payload;
+    ASSERT_EQ(g.DSGetInfo(stream, STREAM_INFO_PAYLOAD_SIZE, &type, &payload, &size), GC_ERR_SUCCESS);
+    ASSERT_GT(payload, 0u);
+
+    std::vector<void*> buffers(3);
+    for (void*& buffer : buffers) {
+        ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, payload, nullptr, &buffer), GC_ERR_SUCCESS);
+        ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
+    }
+    void* event = nullptr;
+    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+
+    uint64_t lastFrame = 0;
+    for (int i = 0; i < 6; ++i) {
+        EVENT_NEW_BUFFER_DATA data{};
+        size = sizeof data;
+        ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS) << i;
+        EXPECT_EQ(data.BufferHandle, buffers[i % buffers.size()]) << i;
+        EXPECT_FALSE(BufferInfo<bool8_t>(stream, data.BufferHandle, BUFFER_INFO_IS_INCOMPLETE));
+        EXPECT_EQ(BufferInfo<size_t>(stream, data.BufferHandle, BUFFER_INFO_SIZE_FILLED), payload);
+        const auto frame = BufferInfo<uint64_t>(stream, data.BufferHandle, BUFFER_INFO_FRAMEID);
+        EXPECT_GT(frame, lastFrame);
+        lastFrame = frame;
+        ASSERT_EQ(g.DSQueueBuffer(stream, data.BufferHandle), GC_ERR_SUCCESS);
+    }
+    ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.DSFlushQueue(stream, ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.GCUnregisterEvent(stream, EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
+    for (void* buffer : buffers) {
+        EXPECT_EQ(g.DSRevokeBuffer(stream, buffer, nullptr, nullptr), GC_ERR_SUCCESS);
+    }
+    EXPECT_EQ(g.DSClose(stream), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.IFClose(iface), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.TLClose(system), GC_ERR_SUCCESS);
+}
+
+TEST_F(Acquisition, ClosingTheDeviceClosesItsOpenStream) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    void* stream = nullptr;
+    ASSERT_EQ(g.DevOpenDataStream(device, "Stream0", &stream), GC_ERR_SUCCESS);
+    void* buffer = nullptr;
+    ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, 1 << 20, nullptr, &buffer), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.DSClose(stream), GC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
+}
+
+// Device reset through the remote port's DeviceReset register.
+constexpr uint64_t kDeviceResetAddress = 0xFFFFFFF0;
+constexpr uint64_t kEventNotificationAddress = 0x9A4;  // device module: DeviceLost notification
+
+struct ResetCase {
+    const char* name;
+    uint32_t notification;  // 0 Off, 1 On, 2 Once
+    int eventsAfterTwoResets;
+};
+
+class DeviceLost : public Acquisition, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(DeviceLost, ResetQueuesTheModuleEventAsTheNotificationAllows) {
+    const ResetCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    void* event = nullptr;
+    ASSERT_EQ(g.GCRegisterEvent(device, EVENT_MODULE, &event), GC_ERR_SUCCESS);
+    void* second = nullptr;
+    EXPECT_EQ(g.GCRegisterEvent(device, EVENT_MODULE, &second), GC_ERR_RESOURCE_IN_USE);
+    EXPECT_EQ(g.GCRegisterEvent(device, EVENT_NEW_BUFFER, &second), GC_ERR_NOT_IMPLEMENTED);
+    size_t size = sizeof c.notification;
+    ASSERT_EQ(g.GCWritePort(device, kEventNotificationAddress, &c.notification, &size), GC_ERR_SUCCESS);
+
+    const int resetsBefore = camera->mcm.ResetCount();
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t one = 1;
+        size = sizeof one;
+        ASSERT_EQ(g.GCWritePort(port, kDeviceResetAddress, &one, &size), GC_ERR_SUCCESS);
+    }
+    EXPECT_EQ(camera->mcm.ResetCount(), resetsBefore + 2);
+
+    int events = 0;
+    for (;;) {
+        uint8_t data[16] = {};
+        size = sizeof data;
+        if (g.EventGetData(event, data, &size, 50) != GC_ERR_SUCCESS) {
+            break;
+        }
+        ++events;
+        uint32_t fields[3];
+        std::memcpy(fields, data, sizeof fields);
+        EXPECT_EQ(fields[0], 0x84F29E31u);  // module event magic
+        EXPECT_EQ(fields[1], 0x1234u);      // device lost
+        EXPECT_EQ(fields[2], 1u);
+    }
+    EXPECT_EQ(events, c.eventsAfterTwoResets);
+    EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_INVALID_PARAMETER);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notifications, DeviceLost,
+                         ::testing::Values(ResetCase{"Off", 0, 0}, ResetCase{"On", 1, 2}, ResetCase{"Once", 2, 1}),
+                         [](const ::testing::TestParamInfo<ResetCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e
