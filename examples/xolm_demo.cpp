@@ -31,15 +31,43 @@ constexpr size_t kBufferCount = 4;
 constexpr uint64_t kFrameTimeoutMs = 5000;
 constexpr uint64_t kListTimeoutMs = 1000;
 
-#define DEMO_FUNCTIONS(X)                                                                                           \
-    X(GCInitLib)                                                                                                    \
-    X(GCCloseLib)                                                                                                   \
-    X(GCGetLastError) X(TLOpen) X(TLClose) X(TLUpdateInterfaceList) X(TLGetNumInterfaces) X(TLGetInterfaceID)       \
-        X(TLOpenInterface) X(IFClose) X(IFUpdateDeviceList) X(IFGetNumDevices) X(IFGetDeviceID) X(IFGetDeviceInfo)  \
-            X(IFOpenDevice) X(DevClose) X(DevGetPort) X(DevGetNumDataStreams) X(DevGetDataStreamID)                 \
-                X(DevOpenDataStream) X(DSClose) X(DSGetInfo) X(DSAllocAndAnnounceBuffer) X(DSQueueBuffer)           \
-                    X(DSRevokeBuffer) X(DSFlushQueue) X(DSStartAcquisition) X(DSStopAcquisition) X(DSGetBufferInfo) \
-                        X(GCRegisterEvent) X(GCUnregisterEvent) X(EventGetData) X(GCReadPort) X(GCWritePort)
+// clang-format off
+#define DEMO_FUNCTIONS(X) \
+    X(GCInitLib) \
+    X(GCCloseLib) \
+    X(GCGetLastError) \
+    X(TLOpen) \
+    X(TLClose) \
+    X(TLUpdateInterfaceList) \
+    X(TLGetNumInterfaces) \
+    X(TLGetInterfaceID) \
+    X(TLOpenInterface) \
+    X(IFClose) \
+    X(IFUpdateDeviceList) \
+    X(IFGetNumDevices) \
+    X(IFGetDeviceID) \
+    X(IFGetDeviceInfo) \
+    X(IFOpenDevice) \
+    X(DevClose) \
+    X(DevGetPort) \
+    X(DevGetNumDataStreams) \
+    X(DevGetDataStreamID) \
+    X(DevOpenDataStream) \
+    X(DSClose) \
+    X(DSGetInfo) \
+    X(DSAllocAndAnnounceBuffer) \
+    X(DSQueueBuffer) \
+    X(DSRevokeBuffer) \
+    X(DSFlushQueue) \
+    X(DSStartAcquisition) \
+    X(DSStopAcquisition) \
+    X(DSGetBufferInfo) \
+    X(GCRegisterEvent) \
+    X(GCUnregisterEvent) \
+    X(EventGetData) \
+    X(GCReadPort) \
+    X(GCWritePort)
+// clang-format on
 
 struct Producer {
 #define DEMO_MEMBER(name) P##name name = nullptr;
