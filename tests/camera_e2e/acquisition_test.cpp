@@ -41,6 +41,7 @@ protected:
 
 TEST_F(Acquisition, RemotePortServesTheCamerasBootstrapRegisters) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    EXPECT_EQ(ValueOf(port) & 0xF, 1u);  // a stand-alone port handle
     EXPECT_EQ(ReadBootstrapText(0x4), "Trelk");
     EXPECT_EQ(ReadBootstrapText(0x44), "Brixmo");
     EXPECT_EQ(ReadBootstrapText(0x144), "SIM00001");
@@ -163,6 +164,28 @@ TEST_P(DeviceLost, ResetQueuesTheModuleEventAsTheNotificationAllows) {
     EXPECT_EQ(events, c.eventsAfterTwoResets);
     EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_SUCCESS);
     EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_INVALID_PARAMETER);
+}
+
+TEST_F(Acquisition, ResetWithoutModuleEventKeepsTheOnceNotification) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    const uint32_t once = 2;
+    size_t size = sizeof once;
+    ASSERT_EQ(g.GCWritePort(device, kEventNotificationAddress, &once, &size), GC_ERR_SUCCESS);
+    const uint32_t one = 1;
+    size = sizeof one;
+    ASSERT_EQ(g.GCWritePort(port, kDeviceResetAddress, &one, &size), GC_ERR_SUCCESS);
+    uint32_t notification = 99;
+    size = sizeof notification;
+    ASSERT_EQ(g.GCReadPort(device, kEventNotificationAddress, &notification, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(notification, once);
+
+    void* event = nullptr;
+    ASSERT_EQ(g.GCRegisterEvent(device, EVENT_MODULE, &event), GC_ERR_SUCCESS);
+    size = sizeof one;
+    ASSERT_EQ(g.GCWritePort(port, kDeviceResetAddress, &one, &size), GC_ERR_SUCCESS);
+    uint8_t data[16] = {};
+    size = sizeof data;
+    EXPECT_EQ(g.EventGetData(event, data, &size, kWaitMs), GC_ERR_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, DeviceLost,
