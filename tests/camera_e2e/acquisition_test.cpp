@@ -116,6 +116,33 @@ TEST_F(Acquisition, ClosingTheDeviceClosesItsOpenStream) {
     EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
 }
 
+TEST_F(Acquisition, ClosingTheDeviceWhileCapturingTearsEverythingDown) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    void* stream = nullptr;
+    ASSERT_EQ(g.DevOpenDataStream(device, "Stream0", &stream), GC_ERR_SUCCESS);
+    size_t payload = 0;
+    INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+    size_t size = sizeof payload;
+    ASSERT_EQ(g.DSGetInfo(stream, STREAM_INFO_PAYLOAD_SIZE, &type, &payload, &size), GC_ERR_SUCCESS);
+    for (int i = 0; i < 2; ++i) {
+        void* buffer = nullptr;
+        ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, payload, nullptr, &buffer), GC_ERR_SUCCESS);
+        ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
+    }
+    void* event = nullptr;
+    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+    EVENT_NEW_BUFFER_DATA data{};
+    size = sizeof data;
+    ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+
+    ASSERT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
+    // The interface can open the camera again at once.
+    ASSERT_EQ(g.IFOpenDevice(iface, kCameraId, DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+}
+
 // Device reset through the remote port's DeviceReset register.
 constexpr uint64_t kDeviceResetAddress = 0xFFFFFFF0;
 constexpr uint64_t kEventNotificationAddress = 0x9A4;  // device module: DeviceLost notification
