@@ -132,3 +132,40 @@ template boost::shared_ptr<ISystem> LookUpModule<ISystem>(const void*);
 template boost::shared_ptr<IInterface> LookUpModule<IInterface>(const void*);
 template boost::shared_ptr<IDevice> LookUpModule<IDevice>(const void*);
 template boost::shared_ptr<IStream> LookUpModule<IStream>(const void*);
+
+boost::shared_ptr<IPort> LookUpPort(const void* handle) {
+    return CHandleRegistry::Instance().GetPort(HandleValue(handle));
+}
+
+template <class T>
+GC_ERROR ResolveModule(const void* handle, bool argsGiven, boost::shared_ptr<T>& module) {
+    if (!SystemOpen() || handle == nullptr) {
+        return GC_ERR_INVALID_HANDLE;
+    }
+    if (!argsGiven) {
+        return GC_ERR_INVALID_PARAMETER;
+    }
+    module = LookUpModule<T>(handle);
+    return module ? GC_ERR_SUCCESS : GC_ERR_INVALID_HANDLE;
+}
+
+template GC_ERROR ResolveModule<IInterface>(const void*, bool, boost::shared_ptr<IInterface>&);
+template GC_ERROR ResolveModule<IDevice>(const void*, bool, boost::shared_ptr<IDevice>&);
+template GC_ERROR ResolveModule<IStream>(const void*, bool, boost::shared_ptr<IStream>&);
+
+GC_ERROR ResolvePort(const void* handle, bool argsGiven, boost::shared_ptr<IPort>& port) {
+    if (handle == nullptr) {
+        return GC_ERR_INVALID_HANDLE;
+    }
+    if (!argsGiven) {
+        return GC_ERR_INVALID_PARAMETER;
+    }
+    if (!SystemOpen()) {
+        return GC_ERR_INVALID_HANDLE;
+    }
+    if (IsBufferHandleArg(handle)) {
+        return GC_ERR_NOT_IMPLEMENTED;
+    }
+    port = LookUpPort(handle);
+    return port ? GC_ERR_SUCCESS : GC_ERR_INVALID_HANDLE;
+}

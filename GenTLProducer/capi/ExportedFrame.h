@@ -19,6 +19,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "framework/EnumerationInfo.h"
+#include "framework/IPort.h"
 #include "gentl/GenTL.h"
 
 // Library-wide state: plain globals without a lock. GCInitLib, GCCloseLib, TLOpen
@@ -92,3 +93,21 @@ GC_ERROR RunFrame(unsigned options, F&& body) {
 // handle is unknown, of another kind or names a module of another family.
 template <class T>
 boost::shared_ptr<T> LookUpModule(const void* handle);
+
+// Frame step 4 for port handles: the port of a stand-alone port or module handle,
+// empty when the handle is unknown or of another kind.
+boost::shared_ptr<IPort> LookUpPort(const void* handle);
+
+// Frame steps 3 and 4 that the IF, Dev and DS functions begin with, in this order: no open
+// system or a null handle gives GC_ERR_INVALID_HANDLE, `argsGiven` false
+// GC_ERR_INVALID_PARAMETER, a handle that names no module of the family
+// GC_ERR_INVALID_HANDLE. On success `module` holds the module.
+template <class T>
+GC_ERROR ResolveModule(const void* handle, bool argsGiven, boost::shared_ptr<T>& module);
+
+// Frame steps 3 and 4 of GCGetPortInfo, GCGetPortURL, GCGetNumPortURLs,
+// GCGetPortURLInfo, GCReadPort and GCWritePort, in this order: a null handle gives
+// GC_ERR_INVALID_HANDLE, `argsGiven` false GC_ERR_INVALID_PARAMETER, no open system
+// GC_ERR_INVALID_HANDLE, a buffer handle GC_ERR_NOT_IMPLEMENTED, a handle that
+// names no port GC_ERR_INVALID_HANDLE. On success `port` holds the port.
+GC_ERROR ResolvePort(const void* handle, bool argsGiven, boost::shared_ptr<IPort>& port);

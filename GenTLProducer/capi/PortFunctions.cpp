@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "capi/ExportedFrame.h"
-#include "capi/HandleRegistry.h"
 #include "framework/IPort.h"
 #include "framework/Trace.h"
 #include "gentl/GenTL.h"
@@ -13,30 +12,9 @@ namespace {
 
 constexpr uint32_t kExitAbove = 4;
 
-boost::shared_ptr<IPort> LookUpPort(PORT_HANDLE handle) {
-    return CHandleRegistry::Instance().GetPort(HandleValue(handle));
-}
-
 // The size as the parameter lines of GCReadPort and GCWritePort print it.
 int32_t SizeForTrace(const size_t* size) {
     return size != nullptr ? static_cast<int32_t>(static_cast<uint32_t>(*size)) : -1;
-}
-
-// The checks of GCReadPort and GCWritePort.
-GC_ERROR CheckAccessArgs(PORT_HANDLE hPort, const void* pBuffer, const size_t* piSize) {
-    if (hPort == nullptr) {
-        return GC_ERR_INVALID_HANDLE;
-    }
-    if (piSize == nullptr || pBuffer == nullptr) {
-        return GC_ERR_INVALID_PARAMETER;
-    }
-    if (!SystemOpen()) {
-        return GC_ERR_INVALID_HANDLE;
-    }
-    if (IsBufferHandleArg(hPort)) {
-        return GC_ERR_NOT_IMPLEMENTED;
-    }
-    return GC_ERR_SUCCESS;
 }
 
 // Runs `access` on each entry until one fails; `done` counts the entries that succeeded.
@@ -63,21 +41,10 @@ GC_API GCGetPortInfo(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* p
     TraceEntry("GCGetPortInfo", "hPort=%p, iInfoCmd=%d, piType=%p, pBuffer=%p, piSize=%p", hPort,
                static_cast<int32_t>(iInfoCmd), static_cast<void*>(piType), pBuffer, static_cast<void*>(piSize));
     return TraceExit("GCGetPortInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (hPort == nullptr) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piSize == nullptr || piType == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         if (!SystemOpen()) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (IsBufferHandleArg(hPort)) {
-                             return GC_ERR_NOT_IMPLEMENTED;
-                         }
-                         const boost::shared_ptr<IPort> port = LookUpPort(hPort);
-                         if (!port) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IPort> port;
+                         if (const GC_ERROR status = ResolvePort(hPort, piSize != nullptr && piType != nullptr, port);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return port->GetPortInfo(iInfoCmd, piType, pBuffer, piSize);
                      }));
@@ -87,21 +54,10 @@ GC_API GCGetPortURL(PORT_HANDLE hPort, char* sURL, size_t* piSize) {
     TraceEntry("GCGetPortURL", "hPort=%p, sURL=%p, piSize=%p", hPort, static_cast<void*>(sURL),
                static_cast<void*>(piSize));
     return TraceExit("GCGetPortURL", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (hPort == nullptr) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piSize == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         if (!SystemOpen()) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (IsBufferHandleArg(hPort)) {
-                             return GC_ERR_NOT_IMPLEMENTED;
-                         }
-                         const boost::shared_ptr<IPort> port = LookUpPort(hPort);
-                         if (!port) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IPort> port;
+                         if (const GC_ERROR status = ResolvePort(hPort, piSize != nullptr, port);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return port->GetPortURL(sURL, piSize);
                      }));
@@ -110,21 +66,9 @@ GC_API GCGetPortURL(PORT_HANDLE hPort, char* sURL, size_t* piSize) {
 GC_API GCGetNumPortURLs(PORT_HANDLE hPort, uint32_t* piNumURLs) {
     TraceEntry("GCGetNumPortURLs", "hPort=%p, piNumURLs=%p", hPort, static_cast<void*>(piNumURLs));
     const GC_ERROR status = RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-        if (hPort == nullptr) {
-            return GC_ERR_INVALID_HANDLE;
-        }
-        if (piNumURLs == nullptr) {
-            return GC_ERR_INVALID_PARAMETER;
-        }
-        if (!SystemOpen()) {
-            return GC_ERR_INVALID_HANDLE;
-        }
-        if (IsBufferHandleArg(hPort)) {
-            return GC_ERR_NOT_IMPLEMENTED;
-        }
-        const boost::shared_ptr<IPort> port = LookUpPort(hPort);
-        if (!port) {
-            return GC_ERR_INVALID_HANDLE;
+        boost::shared_ptr<IPort> port;
+        if (const GC_ERROR failed = ResolvePort(hPort, piNumURLs != nullptr, port); failed != GC_ERR_SUCCESS) {
+            return failed;
         }
         return port->GetNumPortURLs(piNumURLs);
     });
@@ -143,21 +87,10 @@ GC_API GCGetPortURLInfo(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iInf
                iURLIndex, static_cast<int32_t>(iInfoCmd), static_cast<void*>(piType), pBuffer,
                static_cast<void*>(piSize));
     return TraceExit("GCGetPortURLInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (hPort == nullptr) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piSize == nullptr || piType == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         if (!SystemOpen()) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (IsBufferHandleArg(hPort)) {
-                             return GC_ERR_NOT_IMPLEMENTED;
-                         }
-                         const boost::shared_ptr<IPort> port = LookUpPort(hPort);
-                         if (!port) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IPort> port;
+                         if (const GC_ERROR status = ResolvePort(hPort, piSize != nullptr && piType != nullptr, port);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return port->GetPortURLInfo(iURLIndex, iInfoCmd, piType, pBuffer, piSize);
                      }));
@@ -167,13 +100,10 @@ GC_API GCReadPort(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t* p
     TraceEntry("GCReadPort", "hPort=%p, iAddress=0x%lx, pBuffer=%p, iSize=%d", hPort,
                static_cast<unsigned long>(iAddress), pBuffer, SizeForTrace(piSize));
     return TraceExit("GCReadPort", RunFrame(kFramePortExceptions, [&]() -> GC_ERROR {
-                         const GC_ERROR checked = CheckAccessArgs(hPort, pBuffer, piSize);
-                         if (checked != GC_ERR_SUCCESS) {
-                             return checked;
-                         }
-                         const boost::shared_ptr<IPort> port = LookUpPort(hPort);
-                         if (!port) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IPort> port;
+                         if (const GC_ERROR status = ResolvePort(hPort, piSize != nullptr && pBuffer != nullptr, port);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return port->ReadPort(iAddress, pBuffer, piSize);
                      }));
@@ -183,13 +113,10 @@ GC_API GCWritePort(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, si
     TraceEntry("GCWritePort", "hPort=%p, iAddress=0x%lx, pBuffer=%p, iSize=%d", hPort,
                static_cast<unsigned long>(iAddress), pBuffer, SizeForTrace(piSize));
     return TraceExit("GCWritePort", RunFrame(kFramePortExceptions, [&]() -> GC_ERROR {
-                         const GC_ERROR checked = CheckAccessArgs(hPort, pBuffer, piSize);
-                         if (checked != GC_ERR_SUCCESS) {
-                             return checked;
-                         }
-                         const boost::shared_ptr<IPort> port = LookUpPort(hPort);
-                         if (!port) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IPort> port;
+                         if (const GC_ERROR status = ResolvePort(hPort, piSize != nullptr && pBuffer != nullptr, port);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return port->WritePort(iAddress, pBuffer, piSize);
                      }));

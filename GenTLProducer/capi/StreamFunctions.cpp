@@ -10,11 +10,6 @@
 
 namespace {
 
-// The frame-step-3 checks that every DS function begins with.
-bool StreamArgsValid(DS_HANDLE hDataStream) {
-    return SystemOpen() && hDataStream != nullptr;
-}
-
 // DSGetBufferInfo also refuses a pointer with all bits set.
 bool UsablePointer(const void* pointer) {
     return pointer != nullptr && reinterpret_cast<uintptr_t>(pointer) != UINTPTR_MAX;
@@ -34,73 +29,58 @@ extern "C" {
 
 GC_API DSClose(DS_HANDLE hDataStream) {
     TraceEntry("DSClose", "hDataStream=%p", hDataStream);
-    return TraceExit("DSClose", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         const boost::shared_ptr<IDevice> device =
-                             LookUpModule<IDevice>(HandlePointer(stream->GetParentHandle()));
-                         if (!device) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         return device->CloseDataStream(stream->GetID().c_str());
-                     }));
+    return TraceExit(
+        "DSClose", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
+            boost::shared_ptr<IStream> stream;
+            if (const GC_ERROR status = ResolveModule(hDataStream, true, stream); status != GC_ERR_SUCCESS) {
+                return status;
+            }
+            const boost::shared_ptr<IDevice> device = LookUpModule<IDevice>(HandlePointer(stream->GetParentHandle()));
+            if (!device) {
+                return GC_ERR_INVALID_HANDLE;
+            }
+            return device->CloseDataStream(stream->GetID().c_str());
+        }));
 }
 
 GC_API DSGetInfo(DS_HANDLE hDataStream, STREAM_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
                  size_t* piSize) {
     TraceEntry("DSGetInfo", "hDataStream=%p, iInfoCmd=%d, piType=%p, pBuffer=%p, piSize=%p", hDataStream,
                static_cast<int32_t>(iInfoCmd), static_cast<void*>(piType), pBuffer, static_cast<void*>(piSize));
-    return TraceExit("DSGetInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piType == nullptr || piSize == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         return stream->GetInfo(iInfoCmd, piType, pBuffer, piSize);
-                     }));
+    return TraceExit(
+        "DSGetInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
+            boost::shared_ptr<IStream> stream;
+            if (const GC_ERROR status = ResolveModule(hDataStream, piType != nullptr && piSize != nullptr, stream);
+                status != GC_ERR_SUCCESS) {
+                return status;
+            }
+            return stream->GetInfo(iInfoCmd, piType, pBuffer, piSize);
+        }));
 }
 
 GC_API DSAllocAndAnnounceBuffer(DS_HANDLE hDataStream, size_t iSize, void* pPrivate, BUFFER_HANDLE* phBuffer) {
     TraceEntry("DSAllocAndAnnounceBuffer", "hDataStream=%p, iSize=%lu, pPrivate=%p, phBuffer=%p", hDataStream,
                static_cast<unsigned long>(iSize), pPrivate, static_cast<void*>(phBuffer));
-    return TraceExit("DSAllocAndAnnounceBuffer", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (phBuffer == nullptr || iSize == 0) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         return stream->AllocAndAnnounceBuffer(iSize, pPrivate, phBuffer);
-                     }));
+    return TraceExit(
+        "DSAllocAndAnnounceBuffer", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
+            boost::shared_ptr<IStream> stream;
+            if (const GC_ERROR status = ResolveModule(hDataStream, phBuffer != nullptr && iSize != 0, stream);
+                status != GC_ERR_SUCCESS) {
+                return status;
+            }
+            return stream->AllocAndAnnounceBuffer(iSize, pPrivate, phBuffer);
+        }));
 }
 
 GC_API DSAnnounceBuffer(DS_HANDLE hDataStream, void* pBuffer, size_t iSize, void* pPrivate, BUFFER_HANDLE* phBuffer) {
     TraceEntry("DSAnnounceBuffer", "hDataStream=%p, pBuffer=%p, iSize=%llu, pPrivate=%p, phBuffer=%p", hDataStream,
                pBuffer, static_cast<unsigned long long>(iSize), pPrivate, static_cast<void*>(phBuffer));
     return TraceExit("DSAnnounceBuffer", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (phBuffer == nullptr || iSize == 0 || pBuffer == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(
+                                 hDataStream, phBuffer != nullptr && iSize != 0 && pBuffer != nullptr, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return stream->AnnounceBuffer(pBuffer, iSize, pPrivate, phBuffer);
                      }));
@@ -110,12 +90,10 @@ GC_API DSFlushQueue(DS_HANDLE hDataStream, ACQ_QUEUE_TYPE iOperation) {
     TraceEntry("DSFlushQueue", "hDataStream=%p, iOperation=%d:%s", hDataStream, static_cast<int32_t>(iOperation),
                QueueOperationName(iOperation));
     return TraceExit("DSFlushQueue", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(hDataStream, true, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return stream->FlushQueue(iOperation);
                      }));
@@ -125,15 +103,10 @@ GC_API DSGetBufferID(DS_HANDLE hDataStream, uint32_t iIndex, BUFFER_HANDLE* phBu
     TraceEntry("DSGetBufferID", "hDataStream=%p, iIndex=%d, phBuffer=%p", hDataStream, static_cast<int32_t>(iIndex),
                static_cast<void*>(phBuffer));
     return TraceExit("DSGetBufferID", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (phBuffer == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(hDataStream, phBuffer != nullptr, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return stream->GetBufferID(iIndex, phBuffer);
                      }));
@@ -145,15 +118,11 @@ GC_API DSGetBufferInfo(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, BUFFER_INFO
                hDataStream, hBuffer, static_cast<int32_t>(iInfoCmd), static_cast<void*>(piType), pBuffer,
                static_cast<void*>(piSize));
     return TraceExit("DSGetBufferInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (!UsablePointer(piType) || !UsablePointer(piSize)) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status =
+                                 ResolveModule(hDataStream, UsablePointer(piType) && UsablePointer(piSize), stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return stream->GetBufferInfo(hBuffer, iInfoCmd, piType, pBuffer, piSize);
                      }));
@@ -162,7 +131,9 @@ GC_API DSGetBufferInfo(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, BUFFER_INFO
 GC_API DSQueueBuffer(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer) {
     TraceEntry("DSQueueBuffer", "hDataStream=%p, hBuffer=%p", hDataStream, hBuffer);
     return TraceExit("DSQueueBuffer", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream) || hBuffer == nullptr) {
+                         // Unlike the other DS functions, a null buffer handle fails with the
+                         // stream handle's code.
+                         if (!SystemOpen() || hDataStream == nullptr || hBuffer == nullptr) {
                              return GC_ERR_INVALID_HANDLE;
                          }
                          const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
@@ -176,15 +147,10 @@ GC_API DSQueueBuffer(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer) {
 GC_API DSRevokeBuffer(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, void** pBuffer, void** pPrivate) {
     TraceEntry("DSRevokeBuffer", "hDataStream=%p, hBuffer=%p", hDataStream, hBuffer);
     return TraceExit("DSRevokeBuffer", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (hBuffer == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(hDataStream, hBuffer != nullptr, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return stream->RevokeBuffer(hBuffer, pBuffer, pPrivate);
                      }));
@@ -194,12 +160,10 @@ GC_API DSStartAcquisition(DS_HANDLE hDataStream, ACQ_START_FLAGS iStartFlags, ui
     TraceEntry("DSStartAcquisition", "hDataStream=%p, iStartFlags%d, iNumToAcquire=%lu", hDataStream,
                static_cast<int32_t>(iStartFlags), static_cast<unsigned long>(iNumToAcquire));
     return TraceExit("DSStartAcquisition", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(hDataStream, true, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return stream->StartAcquisition(iStartFlags, iNumToAcquire);
                      }));
@@ -208,12 +172,10 @@ GC_API DSStartAcquisition(DS_HANDLE hDataStream, ACQ_START_FLAGS iStartFlags, ui
 GC_API DSStopAcquisition(DS_HANDLE hDataStream, ACQ_STOP_FLAGS iStopFlags) {
     TraceEntry("DSStopAcquisition", "hDataStream=%p, iStopFlags=%d", hDataStream, static_cast<int32_t>(iStopFlags));
     return TraceExit("DSStopAcquisition", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(hDataStream, true, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return stream->StopAcquisition(iStopFlags);
                      }));
@@ -224,15 +186,10 @@ GC_API DSGetBufferChunkData(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, SINGLE
     TraceEntry("DSGetBufferChunkData", "hDataStream=%p, hBuffer=%p, pChunkData=%p, piNumChunks=%p", hDataStream,
                hBuffer, static_cast<void*>(pChunkData), static_cast<void*>(piNumChunks));
     return TraceExit("DSGetBufferChunkData", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piNumChunks == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(hDataStream, piNumChunks != nullptr, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          const GC_ERROR status = stream->GetBufferChunkData(hBuffer, pChunkData, piNumChunks);
                          if (status == GC_ERR_SUCCESS && *piNumChunks == 0) {
@@ -245,15 +202,10 @@ GC_API DSGetBufferChunkData(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, SINGLE
 GC_API DSGetParentDev(DS_HANDLE hDataStream, DEV_HANDLE* phDevice) {
     TraceEntry("DSGetParentDev", "hDataStream=%p, phDevice=%p", hDataStream, static_cast<void*>(phDevice));
     return TraceExit("DSGetParentDev", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (phDevice == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(hDataStream, phDevice != nullptr, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          *phDevice = HandlePointer(stream->GetParentHandle());
                          return GC_ERR_SUCCESS;
@@ -264,15 +216,10 @@ GC_API DSGetNumBufferParts(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_
     TraceEntry("DSGetNumBufferParts", "hDataStream=%p, hBuffer=%p, piNumParts=%p", hDataStream, hBuffer,
                static_cast<void*>(piNumParts));
     return TraceExit("DSGetNumBufferParts", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piNumParts == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IStream> stream;
+                         if (const GC_ERROR status = ResolveModule(hDataStream, piNumParts != nullptr, stream);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return stream->GetNumBufferParts(hBuffer, piNumParts);
                      }));
@@ -284,19 +231,15 @@ GC_API DSGetBufferPartInfo(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_
                "hDataStream=%p, hBuffer=%p, iPartIndex=%d, iInfoCmd=%d, piType=%p, pBuffer=%p, piSize=%p", hDataStream,
                hBuffer, static_cast<int32_t>(iPartIndex), static_cast<int32_t>(iInfoCmd), static_cast<void*>(piType),
                pBuffer, static_cast<void*>(piSize));
-    return TraceExit("DSGetBufferPartInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!StreamArgsValid(hDataStream)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piType == nullptr || piSize == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IStream> stream = LookUpModule<IStream>(hDataStream);
-                         if (!stream) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         return stream->GetBufferPartInfo(hBuffer, iPartIndex, iInfoCmd, piType, pBuffer, piSize);
-                     }));
+    return TraceExit(
+        "DSGetBufferPartInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
+            boost::shared_ptr<IStream> stream;
+            if (const GC_ERROR status = ResolveModule(hDataStream, piType != nullptr && piSize != nullptr, stream);
+                status != GC_ERR_SUCCESS) {
+                return status;
+            }
+            return stream->GetBufferPartInfo(hBuffer, iPartIndex, iInfoCmd, piType, pBuffer, piSize);
+        }));
 }
 
 }  // extern "C"
