@@ -48,6 +48,12 @@ GC_ERROR CDefaultEvent::GetData(void* buffer, size_t* size, uint64_t timeoutMs) 
     if (!wait.try_lock_for(boost::chrono::milliseconds(t))) {
         return GC_ERR_TIMEOUT;
     }
+    // Marks this thread as the waiter until just before the wait lock is released.
+    struct WaiterMark {
+        std::atomic<bool>& flag;
+        explicit WaiterMark(std::atomic<bool>& f) : flag(f) { flag = true; }
+        ~WaiterMark() { flag = false; }
+    } mark(waiting_);
     // Deinit may have torn the list down while this thread queued for the lock.
     if (!initialised_) {
         return GC_ERR_NOT_INITIALIZED;

@@ -43,6 +43,8 @@ public:
     // extraction that waits for a lock held by the tearing-down thread gives up
     // with GC_ERR_ABORT.
     bool IsTearingDown() const { return tearingDown_.load(); }
+    // True while a thread holds the wait lock in GetData.
+    bool HasWaiter() const { return waiting_.load(); }
 
 protected:
     void AddFired() { ++firedCount_; }
@@ -56,4 +58,5 @@ private:
     boost::mutex killMutex_;
     uint64_t killCount_ = 0;  // guarded by killMutex_
     std::atomic<bool> tearingDown_{false};
+    std::atomic<bool> waiting_{false};
 };

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "events/WaitForWaiter.h"
 #include "framework/DefaultEvent.h"
 #include "framework/NodemapDeliveredEvent.h"
 #include "framework/WaitExEvent.h"
@@ -169,7 +170,7 @@ TEST(EventStateTest, NullWatchedSignalIsSkipped) {
 TEST_F(EventTest, KillFromAnotherThreadEndsAnInfiniteWait) {
     std::atomic<GC_ERROR> result{GC_ERR_SUCCESS};
     std::thread waiter([&] { result = Get(kInfinite); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForWaiter(*event);
     ASSERT_EQ(event->Kill(), GC_ERR_SUCCESS);
     waiter.join();
     EXPECT_EQ(result, GC_ERR_ABORT);
@@ -178,7 +179,7 @@ TEST_F(EventTest, KillFromAnotherThreadEndsAnInfiniteWait) {
 TEST_F(EventTest, DataFromAnotherThreadEndsAnInfiniteWait) {
     std::atomic<GC_ERROR> result{GC_ERR_ERROR};
     std::thread waiter([&] { result = Get(kInfinite); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForWaiter(*event);
     WaitExEventSet(source);
     waiter.join();
     EXPECT_EQ(result, GC_ERR_SUCCESS);
@@ -187,7 +188,7 @@ TEST_F(EventTest, DataFromAnotherThreadEndsAnInfiniteWait) {
 TEST_F(EventTest, DeinitDuringAnInfiniteWaitAbortsTheWaiter) {
     std::atomic<GC_ERROR> result{GC_ERR_SUCCESS};
     std::thread waiter([&] { result = Get(kInfinite); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForWaiter(*event);
     event->Deinit();
     waiter.join();
     EXPECT_EQ(result, GC_ERR_ABORT);
@@ -328,7 +329,7 @@ TEST_F(ModuleEventTest, PushFromAnotherThreadWakesAnInfiniteWait) {
         size_t size = sizeof item;
         result = event.GetData(item, &size, kInfinite);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForWaiter(event);
     PushDeviceLost();
     waiter.join();
     EXPECT_EQ(result, GC_ERR_SUCCESS);
@@ -340,7 +341,7 @@ TEST_F(ModuleEventTest, DeinitDuringAWaitAborts) {
         size_t size = 0;
         result = event.GetData(nullptr, &size, kInfinite);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForWaiter(event);
     event.Deinit();
     waiter.join();
     EXPECT_EQ(result, GC_ERR_ABORT);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "events/WaitForWaiter.h"
 #include "framework/BufferQueue.h"
 #include "framework/DefaultStreamBuffer.h"
 #include "framework/NodemapDeliveredEvent.h"
@@ -15,16 +16,18 @@ namespace {
 TEST(EventTraceTest, TeardownDuringAWaitIsTraced) {
     CNodemapDeliveredEvent event(4);
     ASSERT_EQ(event.Init(), GC_ERR_SUCCESS);
+    std::atomic<GC_ERROR> result{GC_ERR_SUCCESS};
     std::thread waiter([&] {
         size_t size = 0;
-        event.GetData(nullptr, &size, GENTL_INFINITE);
+        result = event.GetData(nullptr, &size, GENTL_INFINITE);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitForWaiter(event);
     testing::internal::CaptureStderr();
     event.Deinit();
+    const std::string out = testing::internal::GetCapturedStderr();
     waiter.join();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Event object in use by a thread is being deleted.\n"),
-              std::string::npos);
+    EXPECT_EQ(result, GC_ERR_ABORT);
+    EXPECT_NE(out.find("Event object in use by a thread is being deleted.\n"), std::string::npos) << out;
 }
 
 TEST(EventTraceTest, QueueMovesAreTraced) {
