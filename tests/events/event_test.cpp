@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "events/WaitForWaiter.h"
 #include "framework/DefaultEvent.h"
 #include "framework/NodemapDeliveredEvent.h"
 #include "framework/WaitExEvent.h"
+#include "support/WaitForWaiter.h"
 
 namespace {
 

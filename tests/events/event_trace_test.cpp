@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "events/WaitForWaiter.h"
 #include "framework/BufferQueue.h"
 #include "framework/DefaultStreamBuffer.h"
 #include "framework/NodemapDeliveredEvent.h"
+#include "support/WaitForWaiter.h"
 
 namespace {
 

@@ -66,7 +66,9 @@ TEST_F(EventFunctions, KillFromAnotherThreadEndsAnInfiniteWait) {
 
 TEST_F(EventFunctions, UnregisterEndsTheWaitAndTheHandle) {
     std::future<GC_ERROR> waiter = WaitInThread(GENTL_INFINITE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The waiter must be inside EventGetData before the event goes away; the
+    // producer is loaded like a consumer loads it, so give its thread ample time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(g.GCUnregisterEvent(t.stream, EVENT_NEW_BUFFER), kOk);
     EXPECT_EQ(waiter.get(), kAbort);
 

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "capi/HandleRegistry.h"
+#include "framework/DefaultEvent.h"
 #include "framework/EventNewBuffer.h"
 #include "framework/RegisterMap.h"
 #include "streams/TestStream.h"
+#include "support/WaitForWaiter.h"
 
 namespace {
 
@@ -329,7 +331,7 @@ TEST_F(StreamAcquisitionTest, UnregisterWhileTheWaiterWantsTheStreamLock) {
             size_t size = sizeof record;
             result = event->GetData(record, &size, GENTL_INFINITE);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitForWaiter(dynamic_cast<CDefaultEvent&>(*event));
         EXPECT_EQ(stream.UnregisterEvent(EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
         waiter.join();
     }
@@ -345,7 +347,7 @@ TEST_F(StreamAcquisitionTest, CloseEndsAPendingWait) {
         size_t size = 0;
         result = event->GetData(nullptr, &size, GENTL_INFINITE);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitForWaiter(dynamic_cast<CDefaultEvent&>(*event));
     stream.Close();
     waiter.join();
     EXPECT_EQ(result, GC_ERR_ABORT);
