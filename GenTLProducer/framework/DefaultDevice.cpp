@@ -1,13 +1,10 @@
 #include "framework/DefaultDevice.h"
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <utility>
 
 #include "capi/HandleRegistry.h"
 #include "framework/EmbeddedXml.h"
-#include "framework/IdText.h"
 #include "framework/InfoString.h"
 #include "framework/RegisterHookArgs.h"
 #include "gentl/GenTLPrivate.h"
@@ -33,27 +30,7 @@ uint32_t AccessStatusFor(DEVICE_ACCESS_FLAGS flags) {
 
 }  // namespace
 
-StreamEntry& StreamEntry::operator=(StreamEntry&& other) noexcept {
-    if (this != &other) {
-        Release();
-        info = std::move(other.info);
-        stream = std::move(other.stream);
-        seen = other.seen;
-        isNew = other.isNew;
-    }
-    return *this;
-}
-
-void StreamEntry::Release() noexcept {
-    info.reset();
-    if (stream) {
-        try {
-            stream->Close();
-        } catch (...) {
-        }
-        stream.reset();
-    }
-}
+template struct ChildEntry<StreamEntryFields, IStream, &StreamEntryFields::stream>;
 
 CDefaultDevice::CDefaultDevice(const boost::shared_ptr<CDefaultDeviceInfo>& deviceInfo, uint64_t parentHandle,
                                DEVICE_ACCESS_FLAGS flags)
@@ -61,10 +38,7 @@ CDefaultDevice::CDefaultDevice(const boost::shared_ptr<CDefaultDeviceInfo>& devi
 
 CDefaultDevice::~CDefaultDevice() {
     deviceInfo.reset();
-    for (StreamEntry& entry : streams) {
-        entry.Release();
-    }
-    streams.clear();
+    ReleaseAll(streams);
 }
 
 GC_ERROR CDefaultDevice::Open() {
@@ -72,7 +46,7 @@ GC_ERROR CDefaultDevice::Open() {
     const boost::shared_ptr<IEnumerationInfo> info = deviceInfo;
     auto text = [&info](int32_t command, bool isPrivate) { return GetInfoString(info, command, isPrivate); };
     IRegisterSpace* hook = this;
-    const auto lastStream = static_cast<uint32_t>(streams.empty() ? 0 : streams.size() - 1);
+    const uint32_t lastStream = HighestIndex(streams.size());
 
     registerMap.DeclareUInt32(kRegStreamSelector, kReadWrite, 0, hook);
     registerMap.DeclareUInt32(kRegStreamSelectorMax, kReadWrite, lastStream, nullptr);
@@ -109,10 +83,7 @@ GC_ERROR CDefaultDevice::Open() {
 
 void CDefaultDevice::Close() {
     Lock lock(mutex);
-    for (StreamEntry& entry : streams) {
-        entry.Release();
-    }
-    streams.clear();
+    ReleaseAll(streams);
     deviceInfo.reset();
     streamSelector = 0;
     accessStatus = 0;
@@ -136,11 +107,7 @@ GC_ERROR CDefaultDevice::GetDataStreamID(uint32_t index, char* buffer, size_t* s
     if (!isOpen) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    if (index >= streams.size()) {
-        return GC_ERR_INVALID_INDEX;
-    }
-    const StreamEntry& entry = streams[index];
-    return CopyIdText(entry.info ? entry.info->GetID() : "", buffer, size);
+    return CopyEntryId(streams, index, buffer, size);
 }
 
 GC_ERROR CDefaultDevice::OpenDataStream(const char* streamId, DS_HANDLE* handleOut) {
@@ -163,13 +130,7 @@ GC_ERROR CDefaultDevice::CloseDataStream(const char* streamId) {
     if (!isOpen) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    const auto entry = FindStreamEntry(streamId);
-    if (entry == streams.end() || !entry->stream) {
-        return GC_ERR_INVALID_PARAMETER;
-    }
-    entry->stream->Close();
-    entry->stream.reset();
-    return GC_ERR_SUCCESS;
+    return CloseChild(streams, streamId, GC_ERR_INVALID_PARAMETER);
 }
 
 uint32_t CDefaultDevice::GetAccessStatus() {
@@ -239,10 +200,5 @@ bool CDefaultDevice::TestAndResetState(uint32_t eventIndex) {
 }
 
 std::vector<StreamEntry>::iterator CDefaultDevice::FindStreamEntry(const char* streamId) {
-    if (streamId == nullptr) {
-        return streams.end();
-    }
-    return std::find_if(streams.begin(), streams.end(), [streamId](const StreamEntry& entry) {
-        return entry.info && strcmp(entry.info->GetID(), streamId) == 0;
-    });
+    return FindEntry(streams, streamId);
 }

@@ -14,6 +14,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "framework/ChildList.h"
 #include "framework/DefaultModule.h"
 #include "framework/DeviceInfo.h"
 #include "framework/EnumerationInfo.h"
@@ -21,23 +22,18 @@
 #include "framework/IStream.h"
 #include "framework/RegisterMap.h"
 
-// One data stream the device offers. Move-only: destroying an entry closes its
-// open stream (exceptions ignored).
-struct StreamEntry {
+// The members of a StreamEntry.
+struct StreamEntryFields {
     boost::shared_ptr<IEnumerationInfo> info;
     boost::shared_ptr<IStream> stream;
     bool seen = false;
     bool isNew = true;
-
-    StreamEntry() = default;
-    explicit StreamEntry(const boost::shared_ptr<IEnumerationInfo>& record) : info(record) {}
-    StreamEntry(StreamEntry&& other) noexcept = default;
-    StreamEntry& operator=(StreamEntry&& other) noexcept;
-    ~StreamEntry() { Release(); }
-
-    // Drops the record, then closes and drops the stream.
-    void Release() noexcept;
 };
+
+// One data stream the device offers. Move-only: destroying an entry closes its
+// open stream (exceptions ignored).
+using StreamEntry = ChildEntry<StreamEntryFields, IStream, &StreamEntryFields::stream>;
+extern template struct ChildEntry<StreamEntryFields, IStream, &StreamEntryFields::stream>;
 
 class CDefaultDevice : public CDefaultModule<IDevice>, public IRegisterSpace {
 public:

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <utility>
 
 #include "capi/HandleRegistry.h"
 #include "framework/EmbeddedXml.h"
-#include "framework/IdText.h"
 #include "framework/InfoString.h"
 #include "framework/RegisterHookArgs.h"
 #include "framework/Trace.h"
@@ -33,36 +31,13 @@ void StoreText(CRegisterMap& map, uint64_t address, size_t length, const std::st
 
 }  // namespace
 
-DeviceEntry& DeviceEntry::operator=(DeviceEntry&& other) noexcept {
-    if (this != &other) {
-        Release();
-        info = std::move(other.info);
-        device = std::move(other.device);
-        seen = other.seen;
-        isNew = other.isNew;
-    }
-    return *this;
-}
-
-void DeviceEntry::Release() noexcept {
-    info.reset();
-    if (device) {
-        try {
-            device->Close();
-        } catch (...) {
-        }
-        device.reset();
-    }
-}
+template struct ChildEntry<DeviceEntryFields, IDevice, &DeviceEntryFields::device>;
 
 CDefaultInterface::CDefaultInterface(const boost::shared_ptr<IEnumerationInfo>& interfaceInfo, uint64_t parentHandle)
     : CDefaultModule<IInterface>(parentHandle), interfaceInfo(interfaceInfo) {}
 
 CDefaultInterface::~CDefaultInterface() {
-    for (DeviceEntry& entry : devices) {
-        entry.Release();
-    }
-    devices.clear();
+    ReleaseAll(devices);
     interfaceInfo.reset();
 }
 
@@ -113,10 +88,7 @@ void CDefaultInterface::Close() {
     interfaceInfo.reset();
     deviceSelector = 0;
     listUpdated = false;
-    for (DeviceEntry& entry : devices) {
-        entry.Release();
-    }
-    devices.clear();
+    ReleaseAll(devices);
     if (handle != 0) {
         CHandleRegistry::Instance().Unregister(handle);
     }
@@ -154,11 +126,7 @@ GC_ERROR CDefaultInterface::GetDeviceID(uint32_t index, char* buffer, size_t* si
     if (!isOpen) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    if (index >= devices.size()) {
-        return GC_ERR_INVALID_INDEX;
-    }
-    const DeviceEntry& entry = devices[index];
-    return CopyIdText(entry.info ? entry.info->GetID() : "", buffer, size);
+    return CopyEntryId(devices, index, buffer, size);
 }
 
 GC_ERROR CDefaultInterface::GetDeviceInfo(const char* deviceId, DEVICE_INFO_CMD command, INFO_DATATYPE* type,
@@ -233,16 +201,7 @@ GC_ERROR CDefaultInterface::CloseDevice(const char* deviceId) {
     if (!isOpen) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    const auto entry = FindDeviceEntry(deviceId);
-    if (entry == devices.end()) {
-        return GC_ERR_INVALID_ID;
-    }
-    if (!entry->device) {
-        return GC_ERR_INVALID_PARAMETER;
-    }
-    entry->device->Close();
-    entry->device.reset();
-    return GC_ERR_SUCCESS;
+    return CloseChild(devices, deviceId, GC_ERR_INVALID_ID);
 }
 
 std::string CDefaultInterface::GetID() {
@@ -275,12 +234,7 @@ GC_ERROR CDefaultInterface::OnRegisterWrite(uint64_t address, void* data, size_t
 }
 
 std::vector<DeviceEntry>::iterator CDefaultInterface::FindDeviceEntry(const char* deviceId) {
-    if (deviceId == nullptr) {
-        return devices.end();
-    }
-    return std::find_if(devices.begin(), devices.end(), [deviceId](const DeviceEntry& entry) {
-        return entry.info && strcmp(entry.info->GetID(), deviceId) == 0;
-    });
+    return FindEntry(devices, deviceId);
 }
 
 void CDefaultInterface::RefreshSelectedDevice(uint32_t index) {
@@ -302,5 +256,5 @@ void CDefaultInterface::RefreshSelectedDevice(uint32_t index) {
 }
 
 uint32_t CDefaultInterface::HighestDeviceIndex() const {
-    return devices.empty() ? 0 : static_cast<uint32_t>(devices.size() - 1);
+    return HighestIndex(devices.size());
 }

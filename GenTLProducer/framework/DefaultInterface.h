@@ -12,6 +12,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "framework/ChildList.h"
 #include "framework/DefaultModule.h"
 #include "framework/DeviceInfo.h"
 #include "framework/EnumerationInfo.h"
@@ -19,23 +20,18 @@
 #include "framework/IInterface.h"
 #include "framework/RegisterMap.h"
 
-// One discovered device. Move-only: destroying an entry closes its open device
-// (exceptions ignored).
-struct DeviceEntry {
+// The members of a DeviceEntry.
+struct DeviceEntryFields {
     boost::shared_ptr<CDefaultDeviceInfo> info;
     boost::shared_ptr<IDevice> device;
     bool seen = false;
     bool isNew = true;
-
-    DeviceEntry() = default;
-    explicit DeviceEntry(const boost::shared_ptr<CDefaultDeviceInfo>& record) : info(record) {}
-    DeviceEntry(DeviceEntry&& other) noexcept = default;
-    DeviceEntry& operator=(DeviceEntry&& other) noexcept;
-    ~DeviceEntry() { Release(); }
-
-    // Drops the record, then closes and drops the device.
-    void Release() noexcept;
 };
+
+// One discovered device. Move-only: destroying an entry closes its open device
+// (exceptions ignored).
+using DeviceEntry = ChildEntry<DeviceEntryFields, IDevice, &DeviceEntryFields::device>;
+extern template struct ChildEntry<DeviceEntryFields, IDevice, &DeviceEntryFields::device>;
 
 class CDefaultInterface : public CDefaultModule<IInterface>, private IRegisterSpace {
 public:

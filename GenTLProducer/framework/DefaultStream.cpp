@@ -208,7 +208,7 @@ GC_ERROR CDefaultStream::GetNextDeliveredBuffer(void* data, size_t* size) {
     }
     CDefaultStreamBuffer& object = static_cast<CDefaultStreamBuffer&>(*outputQueue.head);
     EVENT_NEW_BUFFER_DATA record;
-    record.BufferHandle = reinterpret_cast<BUFFER_HANDLE>(static_cast<uintptr_t>(object.GetHandle()));
+    record.BufferHandle = AsBufferHandle(object.GetHandle());
     record.pUserPointer = object.GetUserPointer();
     std::memcpy(data, &record, sizeof record);
     *size = kDeliveredRecordSize;
@@ -269,12 +269,10 @@ GC_ERROR CDefaultStream::GetInfo(STREAM_INFO_CMD command, INFO_DATATYPE* type, v
 GC_ERROR CDefaultStream::GetBufferInfo(BUFFER_HANDLE buffer, BUFFER_INFO_CMD command, INFO_DATATYPE* type, void* value,
                                        size_t* size) {
     Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    CDefaultStreamBuffer* object = ResolveBuffer(buffer);
-    if (object == nullptr) {
-        return GC_ERR_INVALID_HANDLE;
+    CDefaultStreamBuffer* object = nullptr;
+    const GC_ERROR status = ResolveOpenBuffer(buffer, object);
+    if (status != GC_ERR_SUCCESS) {
+        return status;
     }
     switch (command) {
         case BUFFER_INFO_IS_QUEUED:
@@ -295,30 +293,24 @@ GC_ERROR CDefaultStream::GetBufferInfo(BUFFER_HANDLE buffer, BUFFER_INFO_CMD com
 
 GC_ERROR CDefaultStream::GetBufferChunkData(BUFFER_HANDLE buffer, SINGLE_CHUNK_DATA* chunks, size_t* count) {
     Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    CDefaultStreamBuffer* object = ResolveBuffer(buffer);
-    return object == nullptr ? GC_ERR_INVALID_HANDLE : object->GetChunkData(chunks, count);
+    CDefaultStreamBuffer* object = nullptr;
+    const GC_ERROR status = ResolveOpenBuffer(buffer, object);
+    return status != GC_ERR_SUCCESS ? status : object->GetChunkData(chunks, count);
 }
 
 GC_ERROR CDefaultStream::GetNumBufferParts(BUFFER_HANDLE buffer, uint32_t* count) {
     Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    CDefaultStreamBuffer* object = ResolveBuffer(buffer);
-    return object == nullptr ? GC_ERR_INVALID_HANDLE : object->GetNumParts(count);
+    CDefaultStreamBuffer* object = nullptr;
+    const GC_ERROR status = ResolveOpenBuffer(buffer, object);
+    return status != GC_ERR_SUCCESS ? status : object->GetNumParts(count);
 }
 
 GC_ERROR CDefaultStream::GetBufferPartInfo(BUFFER_HANDLE buffer, uint32_t part, BUFFER_PART_INFO_CMD command,
                                            INFO_DATATYPE* type, void* value, size_t* size) {
     Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    CDefaultStreamBuffer* object = ResolveBuffer(buffer);
-    return object == nullptr ? GC_ERR_INVALID_HANDLE : object->GetBufferPartInfo(part, command, type, value, size);
+    CDefaultStreamBuffer* object = nullptr;
+    const GC_ERROR status = ResolveOpenBuffer(buffer, object);
+    return status != GC_ERR_SUCCESS ? status : object->GetBufferPartInfo(part, command, type, value, size);
 }
 
 GC_ERROR CDefaultStream::RegisterEvent(EVENT_TYPE type, EVENT_HANDLE* event) {

@@ -92,6 +92,12 @@ protected:
 
     // The announced buffer the handle names, or null (revoked or foreign handle).
     CDefaultStreamBuffer* ResolveBuffer(BUFFER_HANDLE buffer);
+    // ResolveBuffer for a call on the open stream, under the module lock:
+    // GC_ERR_NOT_INITIALIZED while closed, GC_ERR_INVALID_HANDLE for a handle
+    // ResolveBuffer refuses.
+    GC_ERROR ResolveOpenBuffer(BUFFER_HANDLE buffer, CDefaultStreamBuffer*& object);
+    // The consumer's handle for a buffer's handle value.
+    static BUFFER_HANDLE AsBufferHandle(uint64_t value);
 
     boost::shared_ptr<IEnumerationInfo> info;
     std::vector<boost::shared_ptr<CDefaultStreamBuffer>> buffers;

@@ -13,8 +13,12 @@ uint64_t HandleValue(BUFFER_HANDLE buffer) {
 
 }  // namespace
 
+BUFFER_HANDLE CDefaultStream::AsBufferHandle(uint64_t value) {
+    return reinterpret_cast<BUFFER_HANDLE>(static_cast<uintptr_t>(value));
+}
+
 BUFFER_HANDLE CDefaultStream::MakeBufferHandle(uint64_t index) {
-    return reinterpret_cast<BUFFER_HANDLE>(static_cast<uintptr_t>(MakeBufferHandleValue(index)));
+    return AsBufferHandle(MakeBufferHandleValue(index));
 }
 
 uint64_t CDefaultStream::GetBufferIndex(BUFFER_HANDLE buffer) {
@@ -39,6 +43,14 @@ CDefaultStreamBuffer* CDefaultStream::ResolveBuffer(BUFFER_HANDLE buffer) {
     CDefaultStreamBuffer* object = buffers[index].get();
     // A revoked buffer waits in the free queue for reuse: its old handle is stale.
     return freeQueue.Contains(object) ? nullptr : object;
+}
+
+GC_ERROR CDefaultStream::ResolveOpenBuffer(BUFFER_HANDLE buffer, CDefaultStreamBuffer*& object) {
+    if (!isOpen) {
+        return GC_ERR_NOT_INITIALIZED;
+    }
+    object = ResolveBuffer(buffer);
+    return object == nullptr ? GC_ERR_INVALID_HANDLE : GC_ERR_SUCCESS;
 }
 
 BufferQueue* CDefaultStream::GetQueue(uint32_t id) {
@@ -158,17 +170,15 @@ GC_ERROR CDefaultStream::AnnounceBuffer(void* memory, uint64_t size, void* priva
 
 GC_ERROR CDefaultStream::RevokeBuffer(BUFFER_HANDLE buffer, void** memory, void** privateData) {
     Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    CDefaultStreamBuffer* object = ResolveBuffer(buffer);
-    if (object == nullptr) {
-        return GC_ERR_INVALID_HANDLE;
+    CDefaultStreamBuffer* object = nullptr;
+    GC_ERROR status = ResolveOpenBuffer(buffer, object);
+    if (status != GC_ERR_SUCCESS) {
+        return status;
     }
     if (!announcedQueue.Contains(object)) {
         return GC_ERR_BUSY;
     }
-    const GC_ERROR status = DeregisterBuffer(*object);
+    status = DeregisterBuffer(*object);
     if (status != GC_ERR_SUCCESS) {
         return status;
     }
@@ -185,12 +195,10 @@ GC_ERROR CDefaultStream::RevokeBuffer(BUFFER_HANDLE buffer, void** memory, void*
 
 GC_ERROR CDefaultStream::QueueBuffer(BUFFER_HANDLE buffer) {
     Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    CDefaultStreamBuffer* object = ResolveBuffer(buffer);
-    if (object == nullptr) {
-        return GC_ERR_INVALID_HANDLE;
+    CDefaultStreamBuffer* object = nullptr;
+    const GC_ERROR status = ResolveOpenBuffer(buffer, object);
+    if (status != GC_ERR_SUCCESS) {
+        return status;
     }
     if (!announcedQueue.Contains(object)) {
         return GC_ERR_RESOURCE_IN_USE;
@@ -209,7 +217,7 @@ GC_ERROR CDefaultStream::GetBufferID(uint32_t index, BUFFER_HANDLE* buffer) {
             continue;
         }
         if (counted == index) {
-            *buffer = reinterpret_cast<BUFFER_HANDLE>(static_cast<uintptr_t>(object->GetHandle()));
+            *buffer = AsBufferHandle(object->GetHandle());
             return GC_ERR_SUCCESS;
         }
         ++counted;

@@ -1,13 +1,12 @@
 #include "framework/DefaultSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "capi/HandleRegistry.h"
 #include "framework/EmbeddedXml.h"
-#include "framework/IdText.h"
 #include "framework/InfoString.h"
 #include "framework/RegisterHookArgs.h"
 #include "framework/Trace.h"
@@ -23,37 +22,14 @@ const char kNoInterface[] = "No Interface selected";
 
 }  // namespace
 
-InterfaceEntry& InterfaceEntry::operator=(InterfaceEntry&& other) noexcept {
-    if (this != &other) {
-        Release();
-        info = std::move(other.info);
-        interface = std::move(other.interface);
-        seen = other.seen;
-        isNew = other.isNew;
-    }
-    return *this;
-}
-
-void InterfaceEntry::Release() noexcept {
-    info.reset();
-    if (interface) {
-        try {
-            interface->Close();
-        } catch (...) {
-        }
-        interface.reset();
-    }
-}
+template struct ChildEntry<InterfaceEntryFields, IInterface, &InterfaceEntryFields::interface>;
 
 CDefaultSystem::CDefaultSystem(const boost::shared_ptr<IEnumerationInfo>& systemInfo)
     : CDefaultModule<ISystem>(0), systemInfo(systemInfo) {}
 
 CDefaultSystem::~CDefaultSystem() {
     systemInfo.reset();
-    for (InterfaceEntry& entry : interfaces) {
-        entry.Release();
-    }
-    interfaces.clear();
+    ReleaseAll(interfaces);
 }
 
 GC_ERROR CDefaultSystem::Open() {
@@ -98,10 +74,7 @@ GC_ERROR CDefaultSystem::Open() {
 void CDefaultSystem::Close() {
     Lock lock(mutex);
     selectedInterface = 0;
-    for (InterfaceEntry& entry : interfaces) {
-        entry.Release();
-    }
-    interfaces.clear();
+    ReleaseAll(interfaces);
     systemInfo.reset();
     if (handle != 0) {
         CHandleRegistry::Instance().Unregister(handle);
@@ -125,9 +98,7 @@ GC_ERROR CDefaultSystem::UpdateInterfaceList(bool8_t* changed, uint64_t /*timeou
     if (changed != nullptr) {
         *changed = 0;
     }
-    if (selectedInterface > HighestInterfaceIndex()) {
-        selectedInterface = HighestInterfaceIndex();
-    }
+    selectedInterface = std::min(selectedInterface, HighestInterfaceIndex());
     registerMap.WriteUInt32(kRegInterfaceSelector, selectedInterface);
     return GC_ERR_SUCCESS;
 }
@@ -146,11 +117,7 @@ GC_ERROR CDefaultSystem::GetInterfaceID(uint32_t index, char* buffer, size_t* si
     if (!isOpen) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    if (index >= interfaces.size()) {
-        return GC_ERR_INVALID_INDEX;
-    }
-    const InterfaceEntry& entry = interfaces[index];
-    return CopyIdText(entry.info ? entry.info->GetID() : "", buffer, size);
+    return CopyEntryId(interfaces, index, buffer, size);
 }
 
 GC_ERROR CDefaultSystem::GetInterfaceInfo(const char* interfaceId, INTERFACE_INFO_CMD command, INFO_DATATYPE* type,
@@ -193,13 +160,7 @@ GC_ERROR CDefaultSystem::CloseInterface(const char* interfaceId) {
     if (!isOpen) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    const auto entry = FindInterfaceEntry(interfaceId);
-    if (entry == interfaces.end() || !entry->interface) {
-        return GC_ERR_INVALID_PARAMETER;
-    }
-    entry->interface->Close();
-    entry->interface.reset();
-    return GC_ERR_SUCCESS;
+    return CloseChild(interfaces, interfaceId, GC_ERR_INVALID_PARAMETER);
 }
 
 GC_ERROR CDefaultSystem::OnRegisterRead(uint64_t address, void* data, size_t size) {
@@ -232,19 +193,11 @@ GC_ERROR CDefaultSystem::OnRegisterWrite(uint64_t address, void* data, size_t si
 }
 
 std::vector<InterfaceEntry>::iterator CDefaultSystem::FindInterfaceEntry(const char* interfaceId) {
-    if (interfaceId == nullptr) {
-        return interfaces.end();
-    }
-    for (auto it = interfaces.begin(); it != interfaces.end(); ++it) {
-        if (it->info && strcmp(it->info->GetID(), interfaceId) == 0) {
-            return it;
-        }
-    }
-    return interfaces.end();
+    return FindEntry(interfaces, interfaceId);
 }
 
 uint32_t CDefaultSystem::HighestInterfaceIndex() const {
-    return interfaces.empty() ? 0 : static_cast<uint32_t>(interfaces.size() - 1);
+    return HighestIndex(interfaces.size());
 }
 
 void CDefaultSystem::RefreshSelectedInterface() {

@@ -11,29 +11,25 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "framework/ChildList.h"
 #include "framework/DefaultModule.h"
 #include "framework/EnumerationInfo.h"
 #include "framework/IInterface.h"
 #include "framework/ISystem.h"
 #include "framework/RegisterMap.h"
 
-// One interface of the system's list. Move-only: destroying an entry closes its
-// open interface (exceptions ignored).
-struct InterfaceEntry {
+// The members of an InterfaceEntry.
+struct InterfaceEntryFields {
     boost::shared_ptr<IEnumerationInfo> info;
     boost::shared_ptr<IInterface> interface;
     uint8_t seen = 0;
     uint8_t isNew = 1;
-
-    InterfaceEntry() = default;
-    explicit InterfaceEntry(const boost::shared_ptr<IEnumerationInfo>& record) : info(record) {}
-    InterfaceEntry(InterfaceEntry&& other) noexcept = default;
-    InterfaceEntry& operator=(InterfaceEntry&& other) noexcept;
-    ~InterfaceEntry() { Release(); }
-
-    // Drops the record, then closes and drops the interface.
-    void Release() noexcept;
 };
+
+// One interface of the system's list. Move-only: destroying an entry closes its
+// open interface (exceptions ignored).
+using InterfaceEntry = ChildEntry<InterfaceEntryFields, IInterface, &InterfaceEntryFields::interface>;
+extern template struct ChildEntry<InterfaceEntryFields, IInterface, &InterfaceEntryFields::interface>;
 
 class CDefaultSystem : public CDefaultModule<ISystem>, private IRegisterSpace {
 public:
