@@ -110,21 +110,21 @@ const Block kSecond[] = {
 };
 
 const Block kLast[] = {
-    {"last_part1",
+    {"last_block1",
      {
-#include "ap1302regs/catalogue/last_part1.def"
+#include "ap1302regs/catalogue/last_block1.def"
      }},
-    {"last_part2",
+    {"last_block2",
      {
-#include "ap1302regs/catalogue/last_part2.def"
+#include "ap1302regs/catalogue/last_block2.def"
      }},
-    {"last_part3",
+    {"last_block3",
      {
-#include "ap1302regs/catalogue/last_part3.def"
+#include "ap1302regs/catalogue/last_block3.def"
      }},
-    {"last_part4",
+    {"last_block4",
      {
-#include "ap1302regs/catalogue/last_part4.def"
+#include "ap1302regs/catalogue/last_block4.def"
      }},
     {"last_regs32",
      {
