@@ -22,8 +22,11 @@ GC_ERROR CEventNewBuffer::Init(CDefaultStream* stream, WaitExEvent** objects, ui
 }
 
 bool CEventNewBuffer::Deinit() {
+    // The stream stays reachable until the waiter has left: a waiter that
+    // already saw a buffer then ends with GC_ERR_ABORT like any other.
+    const bool removed = CDefaultEvent::Deinit();
     source_ = nullptr;
-    return CDefaultEvent::Deinit();
+    return removed;
 }
 
 GC_ERROR CEventNewBuffer::ExtractEventData(void* buffer, size_t* size) {
