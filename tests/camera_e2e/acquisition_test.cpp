@@ -10,7 +10,8 @@
 namespace e2e {
 namespace {
 
-constexpr uint64_t kWaitMs = 5000;
+// A bound for a loaded, sanitised run; a healthy frame comes within milliseconds.
+constexpr uint64_t kWaitMs = 30000;
 
 class Acquisition : public CameraProducer {
 protected:

@@ -233,8 +233,13 @@ TEST_F(StreamFlowTest, StartsAndStopsRaceAWaiterThatRequeuesEveryBuffer) {
         }
     });
     for (int round = 0; round < 10; ++round) {
+        // Each round stops only once a frame of its own went round (or after a
+        // generous bound on a loaded machine), so every stop races live frames.
+        const int before = delivered.load();
         Start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 5000 && delivered.load() == before; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
         ASSERT_EQ(stream->FlushQueue(ACQ_QUEUE_ALL_TO_INPUT), GC_ERR_SUCCESS);
     }
