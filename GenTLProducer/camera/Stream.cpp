@@ -2,8 +2,6 @@
 // the capture state machine over the capture engine.
 #include "camera/Stream.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -88,6 +86,8 @@ GC_ERROR Stream::PrepareCapturing() {
     if (status != V4lX::kStatusOk) {
         return ReportV4lXFailure("Failed to prepare capturing", status);
     }
+    // The preparation discarded the engine's old results; no grab thread runs yet.
+    ClearWake();
     m_captureState.store(kPrepared);
     m_stoppedAutomatically = false;
     return GC_ERR_SUCCESS;
@@ -117,7 +117,7 @@ GC_ERROR Stream::StopCapturing() {
         FinishCapture();
     }
     FlushQueues(kFilling, kInput);
-    DrainWake();
+    ClearWake();
     return GC_ERR_SUCCESS;
 }
 
@@ -129,6 +129,7 @@ GC_ERROR Stream::UnprepareCapturing() {
         m_captureState.store(kUnprepared);
         FinishCapture();
         FlushQueues(kFilling, kInput);
+        ClearWake();
     }
     return fillingQueue.Empty() ? GC_ERR_SUCCESS : GC_ERR_ERROR;
 }
@@ -148,14 +149,8 @@ void Stream::FinishCapture() {
     }
 }
 
-void Stream::DrainWake() {
-    if (m_pWakeEvent == nullptr) {
-        errno = EINVAL;
-        return;
-    }
-    const int saved = errno;
-    char byte;
-    if (::read(m_pWakeEvent->readFd, &byte, 1) < 0) {
-        errno = saved;
-    }
+void Stream::ClearWake() {
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    m_wakeBalance = 0;
+    WaitExEventReset(m_pWakeEvent);
 }

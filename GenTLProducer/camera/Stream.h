@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include <boost/shared_ptr.hpp>
 
@@ -41,7 +42,8 @@ public:
     void CreatePortInfo() override;
     GC_ERROR OnRegisterRead(uint64_t address, void* data, size_t size) override;
 
-    // The engine's callback: sets the wake signal, nothing else (any thread, no lock).
+    // The engine's callback, once for each result it files (any thread): counts
+    // the result and sets the wake signal unless the stream has taken it already.
     void OnBufferAvailable() override;
 
     CaptureState GetCaptureState() const { return static_cast<CaptureState>(m_captureState.load()); }
@@ -68,14 +70,25 @@ private:
     static void FillFromResult(CDefaultStreamBuffer& buffer, const GrabResult& result);
     // Common tail of the stop hooks: finishes the engine's capture.
     void FinishCapture();
-    // Reads at most one pending byte from the wake signal.
-    void DrainWake();
+    // Counts one result taken from the engine; the wake signal is reset once
+    // every announced result has been taken.
+    void TookResult();
+    // Forgets the engine's results (flushed with the filling queue or discarded
+    // by a new preparation) and resets the wake signal.
+    void ClearWake();
     void DumpQueues(const char* title);
 
     std::atomic<int32_t> m_captureState{kCreated};
     V4lX::StreamGrabber* m_pGrabber;
     CameraDevicePort* m_pRemotePort;
     WaitExEvent* m_pWakeEvent;
+    // Results announced by the engine's callback minus results taken, and the
+    // wake signal's state, change together under m_wakeMutex (a leaf lock): the
+    // signal is set exactly while an announced result waits. A result taken
+    // before its callback ran leaves the balance at -1, so the late callback
+    // sets nothing and a waiter never wakes to an empty output queue.
+    std::mutex m_wakeMutex;
+    int64_t m_wakeBalance = 0;
     // Capture was undone by the automatic stop after the requested number of
     // buffers: the consumer's DSStopAcquisition that follows has nothing left to
     // stop and succeeds. Module lock.

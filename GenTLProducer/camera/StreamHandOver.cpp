@@ -1,7 +1,6 @@
 // The camera data stream's buffer hand-over: announcing buffers to the capture
 // engine, queueing them to it, taking finished ones back with their frame
 // information, flushing the filling queue and the engine's wake-up callback.
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -113,24 +112,16 @@ GC_ERROR Stream::RetrieveBuffers(uint32_t target) {
         return GC_ERR_SUCCESS;
     }
     BufferQueue* to = GetQueue(target);
-    bool wakeReset = false;
     for (;;) {
         GrabResult result;
         const uint32_t status = m_pGrabber->RetrieveResult(&result, nullptr);
         if (status == V4lX::kStatusNoResult) {
-            // Reset the signal, then look once more: a result filed between the
-            // empty answer and the reset must not wait for the next frame.
-            if (wakeReset) {
-                return GC_ERR_SUCCESS;
-            }
-            DrainWake();
-            wakeReset = true;
-            continue;
+            return GC_ERR_SUCCESS;
         }
         if (status != V4lX::kStatusOk) {
             return ReportV4lXFailure("retrieve buffer failed", status);
         }
-        wakeReset = false;
+        TookResult();
         if (fillingQueue.head == nullptr) {
             // Cannot happen while the engine reports its buffers in queueing order:
             // the result has no buffer left to belong to, so it is dropped.
@@ -195,7 +186,21 @@ uint64_t Stream::GetPayloadSize() {
 }
 
 void Stream::OnBufferAvailable() {
-    WaitExEventSet(m_pWakeEvent);
+    if (m_pWakeEvent == nullptr) {
+        errno = EINVAL;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    if (++m_wakeBalance > 0) {
+        WaitExEventSet(m_pWakeEvent);
+    }
+}
+
+void Stream::TookResult() {
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    if (--m_wakeBalance <= 0) {
+        WaitExEventReset(m_pWakeEvent);
+    }
 }
 
 void Stream::DumpQueues(const char* title) {

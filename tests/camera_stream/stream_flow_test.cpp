@@ -3,6 +3,8 @@
 // with buffers still in the engine, restart, and a free-running source.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "StreamFixture.h"
@@ -211,6 +213,69 @@ TEST_F(StreamFlowTest, WaiterInAnotherThreadWakesForEachFrame) {
     waiter.join();
     EXPECT_EQ(delivered, buffers);
     EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+}
+
+// Holds the engine's buffer-available callbacks until released, then passes
+// them on to the stream: the grab thread has filed its result by then.
+class HeldCallbacks : public V4lX::StreamGrabber::IBufferAvailable {
+public:
+    explicit HeldCallbacks(Stream& target) : target_(target) {}
+    void OnBufferAvailable() override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait(lock, [this] { return open_; });
+        target_.OnBufferAvailable();
+        ++passed_;
+        passedOn_.notify_all();
+    }
+    void ReleaseAndWaitFor(int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        open_ = true;
+        released_.notify_all();
+        passedOn_.wait(lock, [&] { return passed_ >= count; });
+    }
+
+private:
+    Stream& target_;
+    std::mutex mutex_;
+    std::condition_variable released_, passedOn_;
+    bool open_ = false;
+    int passed_ = 0;
+};
+
+// A result that the consumer's thread takes before the engine's callback for it
+// has run must not leave the wake signal set: the next wait would wake to an
+// empty output queue and fail with GC_ERR_NO_DATA instead of waiting.
+TEST_F(StreamFlowTest, AResultTakenBeforeItsCallbackLeavesNoWakeBehind) {
+    OpenStream();
+    std::vector<BUFFER_HANDLE> buffers = Announce(2);
+    QueueAll(buffers);
+    Start();
+    HeldCallbacks held(*stream);
+    ASSERT_EQ(grabber.SetBufferAvailableListener(&held), 0u);
+    Emit(1);
+    // Each information query takes the engine's results into the output queue.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        uint64_t waiting = 0;
+        size_t size = sizeof waiting;
+        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+        ASSERT_EQ(stream->GetInfo(STREAM_INFO_NUM_AWAIT_DELIVERY, &type, &waiting, &size), GC_ERR_SUCCESS);
+        if (waiting == 1) {
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(Next(), buffers[0]);
+    held.ReleaseAndWaitFor(1);
+
+    EVENT_NEW_BUFFER_DATA data{};
+    size_t size = sizeof data;
+    EXPECT_EQ(event->GetData(&data, &size, 50), GC_ERR_TIMEOUT);
+    Emit(2);
+    EXPECT_EQ(Next(), buffers[1]);
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    ASSERT_EQ(grabber.SetBufferAvailableListener(stream.get()), 0u);
 }
 
 TEST_F(StreamFlowTest, StartsAndStopsRaceAWaiterThatRequeuesEveryBuffer) {
