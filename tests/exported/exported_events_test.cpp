@@ -1,9 +1,15 @@
 // The event functions with a waiting thread: delivery of a filled buffer, a kill
 // and an unregistration from another thread, and calls of other threads while
 // one waits.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "exported/ProducerFixture.h"
@@ -20,11 +26,46 @@ protected:
     // EventGetData in a thread of its own.
     std::future<GC_ERROR> WaitInThread(uint64_t timeout) {
         return std::async(std::launch::async, [this, timeout] {
+            waiterThread = static_cast<long>(::syscall(SYS_gettid));
             EVENT_NEW_BUFFER_DATA record{};
             size_t size = sizeof record;
             return g.EventGetData(t.event, &record, &size, timeout);
         });
     }
+
+    // Returns once the waiting thread sits in the kernel's poll, which only the
+    // event's wait calls. Where the kernel does not show a thread's system call,
+    // the thread is given ample time instead.
+    void AwaitPollingWaiter() {
+        while (waiterThread == 0) {
+            std::this_thread::yield();
+        }
+        const std::string path = "/proc/self/task/" + std::to_string(waiterThread.load()) + "/syscall";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream file(path);
+            long number = -1;
+            if (!(file >> number)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return;
+            }
+            if (IsPoll(number)) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the waiter never reached its poll";
+    }
+    static bool IsPoll(long number) {
+#ifdef SYS_poll
+        if (number == SYS_poll) {
+            return true;
+        }
+#endif
+        return number == SYS_ppoll;
+    }
+
+    std::atomic<long> waiterThread{0};
 
     Tree t;
 };
@@ -66,9 +107,8 @@ TEST_F(EventFunctions, KillFromAnotherThreadEndsAnInfiniteWait) {
 
 TEST_F(EventFunctions, UnregisterEndsTheWaitAndTheHandle) {
     std::future<GC_ERROR> waiter = WaitInThread(GENTL_INFINITE);
-    // The waiter must be inside EventGetData before the event goes away; the
-    // producer is loaded like a consumer loads it, so give its thread ample time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The waiter must be inside EventGetData before the event goes away.
+    AwaitPollingWaiter();
     ASSERT_EQ(g.GCUnregisterEvent(t.stream, EVENT_NEW_BUFFER), kOk);
     EXPECT_EQ(waiter.get(), kAbort);
 
