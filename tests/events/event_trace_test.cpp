@@ -7,14 +7,37 @@
 #include <thread>
 
 #include "framework/BufferQueue.h"
+#include "framework/DefaultEvent.h"
 #include "framework/DefaultStreamBuffer.h"
-#include "framework/NodemapDeliveredEvent.h"
+#include "framework/WaitExEvent.h"
 #include "support/WaitForWaiter.h"
 
 namespace {
 
+// An event whose watched signal never fires: its waiter stays in the wait
+// until the teardown ends it.
+class QuietEvent : public CDefaultEvent {
+public:
+    QuietEvent() : signal_(WaitExEventCreate()) {}
+    ~QuietEvent() override {
+        Deinit();
+        WaitExEventClose(signal_);
+    }
+    GC_ERROR Init() { return CDefaultEvent::Init(&signal_, 1); }
+    GC_ERROR GetInfo(EVENT_INFO_CMD, INFO_DATATYPE*, void*, size_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
+    GC_ERROR GetDataInfo(const void*, size_t, EVENT_DATA_INFO_CMD, INFO_DATATYPE*, void*, size_t*) override {
+        return GC_ERR_NOT_IMPLEMENTED;
+    }
+    GC_ERROR Flush() override { return GC_ERR_SUCCESS; }
+    GC_ERROR ExtractEventData(void*, size_t*) override { return GC_ERR_NO_DATA; }
+
+private:
+    using CDefaultEvent::Init;
+    WaitExEvent* signal_;
+};
+
 TEST(EventTraceTest, TeardownDuringAWaitIsTraced) {
-    CNodemapDeliveredEvent event(4);
+    QuietEvent event;
     ASSERT_EQ(event.Init(), GC_ERR_SUCCESS);
     std::atomic<GC_ERROR> result{GC_ERR_SUCCESS};
     std::thread waiter([&] {
