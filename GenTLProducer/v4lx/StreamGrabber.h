@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -101,7 +103,18 @@ public:
     // The V4L2 four-character code for a PFNC code, 0 for a code the engine does not take.
     static std::uint32_t V4l2PixelFormat(std::uint32_t pfncCode);
 
+protected:
+    // The even-frame finish: with the flag set, a finish first waits the stop
+    // delay, then (after disarming) makes the number of grabbed frames even with
+    // one more frame from the single-frame trigger. Nothing in the producer sets
+    // the flag or the trigger; the finish then just disarms.
+    bool m_ensureEvenFrames = false;
+    std::chrono::milliseconds m_stopDelay{50};
+    std::function<void()> m_singleFrameTrigger;
+
 private:
+    // Begins the even-frame finish; false when another finish disarmed first.
+    bool BeginEvenFrameFinish();
     std::unique_lock<std::recursive_mutex> LockDevice() const;
     int xioctl(unsigned long request, void* arg);
     std::uint32_t PrepareLowLevelCaptureEngine();

@@ -206,7 +206,10 @@ std::uint32_t StreamGrabber::startCapturing() {
 }
 
 std::uint32_t StreamGrabber::finishCapturing() {
-    if (m_fd.load() == -1 || !m_armed.exchange(false)) {
+    if (m_fd.load() == -1 || !m_armed.load()) {
+        return kStatusWrongState;
+    }
+    if (!(m_ensureEvenFrames ? BeginEvenFrameFinish() : m_armed.exchange(false))) {
         return kStatusWrongState;
     }
     std::uint32_t result = kStatusOk;

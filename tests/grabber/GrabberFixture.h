@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "simcam/Simcam.h"
@@ -56,6 +57,17 @@ inline simcam::StreamConfig ManualFrames() {
     config.framesPerSecond = 0;
     return config;
 }
+
+// The engine with its even-frame finish reachable (nothing in the producer turns it on).
+class TestGrabber : public V4lX::StreamGrabber {
+public:
+    using V4lX::StreamGrabber::StreamGrabber;
+    void EnsureEvenFrames(std::function<void()> trigger) {
+        m_ensureEvenFrames = true;
+        m_stopDelay = std::chrono::milliseconds(0);
+        m_singleFrameTrigger = std::move(trigger);
+    }
+};
 
 class GrabberFixture : public ::testing::Test {
 protected:
@@ -124,7 +136,7 @@ protected:
     std::recursive_mutex deviceMutex;
     CountingListener listener;
     std::vector<std::vector<std::uint8_t>> memory;  // consumer buffers, declared before the grabber
-    V4lX::StreamGrabber grabber{&deviceMutex};
+    TestGrabber grabber{&deviceMutex};
 };
 
 }  // namespace grabbertest

@@ -292,3 +292,60 @@ TEST_F(FlowTest, NodeDescriptorAbove1024) {
 
 }  // namespace
 }  // namespace grabbertest
+
+namespace grabbertest {
+namespace {
+
+// The even-frame finish: an odd number of grabbed frames asks the trigger for
+// one more frame; without a trigger the finish says so and still finishes.
+struct EvenFinishCase {
+    const char* name;
+    int frames;
+    bool withTrigger;
+    int expectedTriggerCalls;
+    bool expectCannotGenerate;
+    bool expectStillOdd;
+};
+
+class EvenFinishTest : public GrabberFixture, public ::testing::WithParamInterface<EvenFinishCase> {};
+
+TEST_P(EvenFinishTest, FinishEndsOnAnEvenFrameCountWhereItCan) {
+    const EvenFinishCase& c = GetParam();
+    int triggered = 0;
+    std::function<void()> trigger;
+    if (c.withTrigger) {
+        // The extra frame is dequeued (and counted) before the trigger returns.
+        trigger = [&] {
+            ++triggered;
+            const std::uint64_t before = stream->GetStats().dequeued;
+            ASSERT_TRUE(stream->EmitFrame({static_cast<std::uint32_t>(c.frames), false}));
+            ASSERT_TRUE(WaitUntil([&] { return stream->GetStats().dequeued > before; }));
+        };
+    }
+    grabber.EnsureEvenFrames(trigger);
+    std::vector<std::uint64_t> ids = Announce(1, 64 * 16 * 2);
+    StartCapture();
+    ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
+    for (int i = 0; i < c.frames; ++i) {
+        Step({static_cast<std::uint32_t>(i), false});
+    }
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(grabber.finishCapturing(), 0u);
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(triggered, c.expectedTriggerCalls);
+    EXPECT_EQ(trace.find("Cannot generate single frame") != std::string::npos, c.expectCannotGenerate) << trace;
+    EXPECT_EQ(trace.find("Could not ensure to grab even count of frames in ") != std::string::npos, c.expectStillOdd)
+        << trace;
+    EXPECT_FALSE(grabber.IsArmed());
+    EXPECT_EQ(grabber.finishCapturing(), 13u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, EvenFinishTest,
+                         ::testing::Values(EvenFinishCase{"odd_with_trigger", 1, true, 1, false, false},
+                                           EvenFinishCase{"odd_without_trigger", 3, false, 0, true, true},
+                                           EvenFinishCase{"even", 2, true, 0, false, false}),
+                         [](const ::testing::TestParamInfo<EvenFinishCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace grabbertest
