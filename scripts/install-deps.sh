@@ -7,6 +7,8 @@ packages=(
     cmake ninja-build g++ pkg-config git
     libboost-thread-dev libboost-chrono-dev libboost-system-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    # aravis reads the GenApi descriptions in the tests; its pkg-config file
+    # names libusb-1.0, which libaravis-dev does not pull in.
     libxml2-dev libaravis-dev libusb-1.0-0-dev
 )
 
