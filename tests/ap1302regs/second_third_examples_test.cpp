@@ -6,7 +6,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "second_last_cases.h"
+#include "AccessorCases.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// Worked-example tables for the accessors of the second and last thirds: each
-// setter case gives the register contents before the call and the exact bus
-// traffic that must follow (a plain write, a read then a write, or nothing but
-// the range error); each getter case gives a register word and the decoded value.
+// Worked-example tables for the register accessors: each setter case gives the
+// register contents before the call and the exact bus traffic that must follow
+// (a plain write, a read then a write, or nothing but the range error); each
+// getter case gives a register word and the decoded value.
 #pragma once
 
 #include <gtest/gtest.h>
