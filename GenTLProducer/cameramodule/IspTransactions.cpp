@@ -40,6 +40,27 @@ bool WaitWhileBusy(Busy busy) {
     return true;
 }
 
+// The data width bit of PRIMARY_SENSOR_SIP (1: two-byte sensor data); a one-byte
+// width is warned about on behalf of `caller`.
+std::uint32_t SensorDataWidth(std::uint32_t sip, const char* caller) {
+    const std::uint32_t w = (sip >> kSensorDataWidthBit) & 1u;
+    if (w == 0) {
+        MCM_LOG(kMcmCatGeneral, kMcmWarning)
+            << "WARNING: " << caller << " Unexpected sensor data width of " << 1 << " byte. Expected: 2" << std::endl;
+    }
+    return w;
+}
+
+// Ends a sensor transfer with `failure` when the DMA engine did not become idle
+// before (step 1) or after (step 2) the transfer.
+void RequireDmaIdle(bool idle, const char* caller, std::uint16_t reg, int step, const char* failure) {
+    if (!idle) {
+        MCM_LOG(kMcmCatGeneral, kMcmError) << "ERROR: " << caller << "(0x" << std::hex << reg << ") Timeout " << step
+                                           << ", waiting for DMA idle" << std::endl;
+        throw std::runtime_error(failure);
+    }
+}
+
 }  // namespace
 
 void CameraModuleAP1302::WaitForAtomicIdle() {
@@ -115,31 +136,13 @@ std::uint16_t CameraModuleAP1302::ReadSensorReg(std::uint16_t reg) {
                                             << "ReadSensorReg"
                                             << "(0x" << std::hex << reg << ")" << std::endl;
     const auto sip = static_cast<std::uint32_t>(get_PRIMARY_SENSOR_SIP(m_ispSensor));
-    const std::uint32_t w = (sip >> kSensorDataWidthBit) & 1u;
-    if (w == 0) {
-        MCM_LOG(kMcmCatGeneral, kMcmWarning)
-            << "WARNING: "
-            << "ReadSensorReg"
-            << " Unexpected sensor data width of " << 1 << " byte. Expected: 2" << std::endl;
-    }
-    if (!WaitForDmaIdle()) {
-        MCM_LOG(kMcmCatGeneral, kMcmError)
-            << "ERROR: "
-            << "ReadSensorReg"
-            << "(0x" << std::hex << reg << ") Timeout 1, waiting for DMA idle" << std::endl;
-        throw std::runtime_error("Cannot read sensor register");
-    }
+    const std::uint32_t w = SensorDataWidth(sip, "ReadSensorReg");
+    RequireDmaIdle(WaitForDmaIdle(), "ReadSensorReg", reg, 1, "Cannot read sensor register");
     set_REG_60A8(m_ispSensor, 1u << w);
     set_REG_60A0(m_ispSensor, (sip << 16) | reg);
     set_REG_60A4(m_ispSensor, 0x60A4);
     set_DMA_CTRL(m_ispSensor, kDmaSensorRead);
-    if (!WaitForDmaIdle()) {
-        MCM_LOG(kMcmCatGeneral, kMcmError)
-            << "ERROR: "
-            << "ReadSensorReg"
-            << "(0x" << std::hex << reg << ") Timeout 2, waiting for DMA idle" << std::endl;
-        throw std::runtime_error("Cannot read sensor register");
-    }
+    RequireDmaIdle(WaitForDmaIdle(), "ReadSensorReg", reg, 2, "Cannot read sensor register");
     const std::uint32_t word = get_REG_60A4(m_ispSensor);
     const auto value = static_cast<std::uint16_t>(word >> (w == 1 ? 16 : 24));
     MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
@@ -153,31 +156,13 @@ void CameraModuleAP1302::WriteSensorReg(std::uint16_t reg, std::uint16_t value) 
                                             << "WriteSensorReg"
                                             << "(0x" << std::hex << reg << ":0x" << value << ")" << std::endl;
     const auto sip = static_cast<std::uint32_t>(get_PRIMARY_SENSOR_SIP(m_ispSensor));
-    const std::uint32_t w = (sip >> kSensorDataWidthBit) & 1u;
-    if (w == 0) {
-        MCM_LOG(kMcmCatGeneral, kMcmWarning)
-            << "WARNING: "
-            << "WriteSensorReg"
-            << " Unexpected sensor data width of " << 1 << " byte. Expected: 2" << std::endl;
-    }
-    if (!WaitForDmaIdle()) {
-        MCM_LOG(kMcmCatGeneral, kMcmError)
-            << "ERROR: "
-            << "WriteSensorReg"
-            << "(0x" << std::hex << reg << ") Timeout 1, waiting for DMA idle" << std::endl;
-        throw std::runtime_error("Cannot write sensor register");
-    }
+    const std::uint32_t w = SensorDataWidth(sip, "WriteSensorReg");
+    RequireDmaIdle(WaitForDmaIdle(), "WriteSensorReg", reg, 1, "Cannot write sensor register");
     set_REG_60A8(m_ispSensor, 1u << w);
     set_REG_60A0(m_ispSensor, value);
     set_REG_60A4(m_ispSensor, (sip << 16) | reg);
     set_DMA_CTRL(m_ispSensor, kDmaSensorWrite);
-    if (!WaitForDmaIdle()) {
-        MCM_LOG(kMcmCatGeneral, kMcmError)
-            << "ERROR: "
-            << "WriteSensorReg"
-            << "(0x" << std::hex << reg << ") Timeout 2, waiting for DMA idle" << std::endl;
-        throw std::runtime_error("Cannot write sensor register");
-    }
+    RequireDmaIdle(WaitForDmaIdle(), "WriteSensorReg", reg, 2, "Cannot write sensor register");
 }
 
 void CameraModuleAP1302::SetSensorRegisterBit2() {

@@ -179,13 +179,17 @@ TEST_F(TransactionsTest, DmaEngineThatStaysBusyFailsTheTransfer) {
     Isp().faults.dmaBusyReads = 100;
     Isp().Poke16(Ap1302Registers::kDmaCtrl, 0);
     error.clear();
-    try {
-        access->WriteSensorReg(0x301A, 1);
-    } catch (const std::runtime_error& e) {
-        error = e.what();
-    }
+    const std::string writeLog = CaptureLog([&] {
+        try {
+            access->WriteSensorReg(0x301A, 1);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+    });
     EXPECT_EQ(error, "Cannot write sensor register");
     EXPECT_EQ(DmaCommands(0x301), 1u);
+    EXPECT_NE(writeLog.find("ERROR: WriteSensorReg(0x301a) Timeout 2, waiting for DMA idle\n"), std::string::npos)
+        << writeLog;
 }
 
 }  // namespace
