@@ -1,10 +1,5 @@
 #include "v4lx/Device.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -21,19 +16,11 @@ namespace {
 
 const char kMissingLaneSetting[] = "Missing lane frequency setting in device-tree";
 
-// Reads the CSI-2 link configuration through a short-lived read-write descriptor.
+// Reads the CSI-2 link configuration on a short-lived control channel's
+// read-write descriptor (opening it logs and throws like the channel does).
 mcm::CsiConfiguration ReadCsiConfiguration(const std::string& path) {
     mcm::CsiConfiguration csi;
-    const int fd = open(path.c_str(), O_RDWR);
-    if (fd < 0) {
-        const int error = errno;
-        MCM_LOG(kMcmCatGeneral, kMcmError)
-            << "ERROR: Could not open device " << path << ": " << std::strerror(error) << "\n";
-        throw std::runtime_error("Bad FD.");
-    }
-    const bool good = GetDriverCsiInformation(fd, &csi);
-    close(fd);
-    if (!good) {
+    if (!GetDriverCsiInformation(HalvikCameraDriverBridge(path).GetFd(), &csi)) {
         MCM_LOG(kMcmCatGeneral, kMcmError) << "ERROR: " << kMissingLaneSetting << "\n";
         throw std::runtime_error(kMissingLaneSetting);
     }
