@@ -13,36 +13,30 @@
 #include "v4lx/V4lTrace.h"
 
 namespace V4lX {
-namespace {
 
-// One get-controls request of one private control; not repeated on EINTR.
-int GetControl(int fd, std::uint32_t id, void* record, std::uint32_t size, std::int32_t* value) {
+int PrivateControlRequest(int fd, unsigned long request, std::uint32_t id, void* record, std::uint32_t size,
+                          std::int32_t* value) {
     v4l2_ext_control control;
     std::memset(&control, 0, sizeof control);
     control.id = id;
     control.size = size;
-    if (record != nullptr) {
-        control.ptr = record;
-    } else {
-        control.value = 0;
-    }
+    control.ptr = record;
     v4l2_ext_controls controls;
     std::memset(&controls, 0, sizeof controls);
     controls.which = 0;
     controls.count = 1;
     controls.controls = &control;
-    const int result = ioctl(fd, VIDIOC_G_EXT_CTRLS, &controls);
+    const int result = ioctl(fd, request, &controls);
     if (result == 0 && value != nullptr) {
         *value = control.value;
     }
     return result;
 }
 
-}  // namespace
-
 bool GetDriverInterfaceVersion(int fd, std::uint32_t* version) {
     std::int32_t value = 0;
-    const int result = GetControl(fd, V4L2_CID_HALVIK_INTERFACE_VERSION, nullptr, 0, &value);
+    const int result =
+        PrivateControlRequest(fd, VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_INTERFACE_VERSION, nullptr, 0, &value);
     if (result < 0) {
         const int error = errno;
         if (error == EINVAL || error == ENOTTY) {
@@ -86,7 +80,8 @@ void CheckDriverVersion(int fd) {
 }
 
 bool GetDriverDeviceInformation(int fd, DeviceInformationRecord* record) {
-    const int result = GetControl(fd, V4L2_CID_HALVIK_DEVICE_INFORMATION, record, sizeof *record, nullptr);
+    const int result =
+        PrivateControlRequest(fd, VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_DEVICE_INFORMATION, record, sizeof *record);
     if (result < 0) {
         McmTrace(kMcmWarning, kMcmCatGeneral,
                  "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_DEVICE_INFORMATION) failed: %s\n",
@@ -132,7 +127,8 @@ std::uint32_t GetDeviceInfo(const std::string& path, DeviceInformationRecord* re
 
 bool GetDriverCsiInformation(int fd, mcm::CsiConfiguration* configuration) {
     CsiInformationRecord record;
-    const int result = GetControl(fd, V4L2_CID_HALVIK_CSI_INFORMATION, &record, sizeof record, nullptr);
+    const int result =
+        PrivateControlRequest(fd, VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_CSI_INFORMATION, &record, sizeof record);
     if (result < 0) {
         McmTrace(kMcmWarning, kMcmCatGeneral,
                  "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_CSI_INFORMATION) failed: %s\n",

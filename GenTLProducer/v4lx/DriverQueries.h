@@ -10,6 +10,12 @@
 
 namespace V4lX {
 
+// One get or set request (VIDIOC_G_EXT_CTRLS, VIDIOC_S_EXT_CTRLS) of one private
+// control with its record; with a null record a get reads the control's integer
+// value into *value. Not repeated on EINTR. Returns the request's result.
+int PrivateControlRequest(int fd, unsigned long request, std::uint32_t id, void* record, std::uint32_t size,
+                          std::int32_t* value = nullptr);
+
 // The driver's interface version (major in the high 16 bits). False when the
 // control cannot be read (a module-log line says why).
 bool GetDriverInterfaceVersion(int fd, std::uint32_t* version);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "mcm/LogStream.h"
+#include "v4lx/DriverQueries.h"
 #include "v4lx/HalvikControls.h"
 
 namespace {
@@ -19,17 +19,7 @@ using V4lX::TransferRecord;
 
 // One request on the transfer control; not repeated on EINTR.
 int TransferRequest(int fd, unsigned long request, TransferRecord* record) {
-    v4l2_ext_control control;
-    std::memset(&control, 0, sizeof control);
-    control.id = V4L2_CID_HALVIK_TRANSFER;
-    control.size = sizeof *record;
-    control.ptr = record;
-    v4l2_ext_controls controls;
-    std::memset(&controls, 0, sizeof controls);
-    controls.which = 0;
-    controls.count = 1;
-    controls.controls = &control;
-    return ioctl(fd, request, &controls);
+    return V4lX::PrivateControlRequest(fd, request, V4L2_CID_HALVIK_TRANSFER, record, sizeof *record);
 }
 
 void Prepare(TransferRecord* record, std::uint16_t address, std::size_t length, std::uint8_t command) {
