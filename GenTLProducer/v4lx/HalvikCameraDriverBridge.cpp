@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 
 #include "mcm/LogStream.h"
 #include "v4lx/DriverQueries.h"
@@ -45,9 +44,7 @@ HalvikCameraDriverBridge::HalvikCameraDriverBridge(const std::string& devicePath
 }
 
 HalvikCameraDriverBridge::~HalvikCameraDriverBridge() {
-    if (fd_ != -1) {
-        close(fd_);
-    }
+    close(fd_);
 }
 
 int HalvikCameraDriverBridge::write(std::uint16_t address, const std::uint8_t* data, std::size_t length) {
@@ -55,9 +52,6 @@ int HalvikCameraDriverBridge::write(std::uint16_t address, const std::uint8_t* d
     Prepare(&record, address, length, V4lX::kTransferWrite);
     if (length > 0) {
         std::memcpy(record.data, data, length);
-    }
-    if (fd_ == -1) {
-        throw std::runtime_error("Bad FD.");
     }
     if (TransferRequest(fd_, VIDIOC_S_EXT_CTRLS, &record) != 0) {
         throw std::runtime_error(std::string("send(): ioctl() failed: ") + std::strerror(errno));
@@ -68,9 +62,6 @@ int HalvikCameraDriverBridge::write(std::uint16_t address, const std::uint8_t* d
 void HalvikCameraDriverBridge::read(std::uint16_t address, std::uint8_t* data, std::size_t length) {
     TransferRecord record;
     Prepare(&record, address, length, V4lX::kTransferRead);
-    if (fd_ == -1) {
-        throw std::runtime_error("Bad FD.");
-    }
     if (TransferRequest(fd_, VIDIOC_S_EXT_CTRLS, &record) != 0) {
         throw std::runtime_error(std::string("send(): ioctl() failed: ") + std::strerror(errno));
     }

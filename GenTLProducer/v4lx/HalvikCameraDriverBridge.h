@@ -22,8 +22,7 @@ public:
     void lock() override;
     void unlock() override;
 
-    // The channel's read-write descriptor of the node (-1 when none), for driver
-    // queries made on it.
+    // The channel's read-write descriptor of the node, for driver queries made on it.
     int GetFd() const { return fd_; }
 
 private:
