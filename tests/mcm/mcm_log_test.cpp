@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,20 @@ TEST_F(McmLog, ConsoleLinesOfBothKinds) {
 TEST_F(McmLog, TimestampFormat) {
     const std::string stamp = McmTimestamp();
     EXPECT_EQ(Mask(stamp), "+    D.DDDDDD");
+}
+
+// Console lines of several threads at once: a stamp formed in one thread is not
+// overwritten by a stamp another thread forms before the first line is written.
+TEST_F(McmLog, EachThreadFormsItsStampInItsOwnBuffer) {
+    const char* mine = McmTimestamp();
+    const std::string before = mine;
+    bool sameBuffer = true;
+    std::thread([&] {
+        const char* theirs = McmTimestamp();
+        sameBuffer = theirs == mine;
+    }).join();
+    EXPECT_FALSE(sameBuffer);
+    EXPECT_EQ(mine, before);
 }
 
 }  // namespace
