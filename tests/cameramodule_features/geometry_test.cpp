@@ -29,6 +29,28 @@ TEST_F(GeometryTest, WidthAndHeightGoToTheOutputSizeOnly) {
     EXPECT_THAT(Isp().accesses, IsEmpty());
 }
 
+TEST_F(GeometryTest, SizesBeyondIntAreRefusedAsTooLargeNotWrapped) {
+    const struct {
+        bool width;
+        std::uint32_t size;
+        const char* error;
+    } cases[] = {
+        {true, 0x80000000u, "PREVIEW_WIDTH: Value 2147483647 outside range 0...65535."},
+        {true, 0xFFFFFFFFu, "PREVIEW_WIDTH: Value 2147483647 outside range 0...65535."},
+        {false, 0xFFFFFFFFu, "PREVIEW_HEIGHT: Value 2147483647 outside range 0...65535."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        try {
+            c.width ? Module().SetWidth(c.size) : Module().SetHeight(c.size);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::range_error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+    EXPECT_THAT(Isp().accesses, IsEmpty());
+}
+
 struct WindowCase {
     std::uint32_t physical, outputSize, offset;
     bool acquiring;
