@@ -196,17 +196,14 @@ std::uint32_t StreamGrabber::Close() {
 }
 
 std::int64_t StreamGrabber::GetLostFrameCount() {
-    std::lock_guard<std::recursive_mutex> lock(m_lostFrameMutex);
-    return m_lostFrameCount;
+    return m_lostFrameCount.load();
 }
 
 void StreamGrabber::ResetLostFrameCount() {
-    std::lock_guard<std::recursive_mutex> lock(m_lostFrameMutex);
     m_lostFrameCount = 0;
 }
 
 void StreamGrabber::AddLostFrames(std::int64_t count) {
-    std::lock_guard<std::recursive_mutex> lock(m_lostFrameMutex);
     m_lostFrameCount += count;
 }
 

@@ -150,8 +150,7 @@ private:
     std::atomic<std::size_t> m_payloadSize{0};
     std::atomic<std::uint64_t> m_totalGrabbedFrames{0};
     std::vector<std::shared_ptr<Buffer>> m_driverBuffers;
-    std::int64_t m_lostFrameCount = 0;
-    std::recursive_mutex m_lostFrameMutex;
+    std::atomic<std::int64_t> m_lostFrameCount{0};
 };
 
 }  // namespace V4lX
