@@ -1,5 +1,5 @@
-# Values of the camera description (genicam.xml.in) for the Brixmo model; they
-# must agree with Model.cpp.
+# Values of the Brixmo model: the camera description (genicam.xml.in) and the
+# model constants (Model.cpp.in) are made from them.
 set(XOLM_MODEL_NAME "Brixmo")
 set(XOLM_PRODUCT_GUID "3f6c1d2a-8b4e-4c71-a5d9-0e2b7f41c6a3")
 set(XOLM_VERSION_GUID "b81e4a07-52cd-4f3b-9a6e-d4c0f7182e59")

@@ -1,5 +1,5 @@
-# Values of the camera description (genicam.xml.in) for the Plomvex model; they
-# must agree with Model.cpp.
+# Values of the Plomvex model: the camera description (genicam.xml.in) and the
+# model constants (Model.cpp.in) are made from them.
 set(XOLM_MODEL_NAME "Plomvex")
 set(XOLM_PRODUCT_GUID "9a2d57e1-0c3b-4e8f-b6a4-71d8e2c90f15")
 set(XOLM_VERSION_GUID "e4075bc9-6a1f-4d28-8c3e-5b9f0a2d7416")
