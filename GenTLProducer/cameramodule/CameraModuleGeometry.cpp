@@ -3,8 +3,8 @@
 
 #include "ap1302regs/Ap1302Registers.h"
 #include "cameramodule/CameraModuleAP1302.h"
-#include "cameramodule/IspStartupValues.h"
 #include "mcm/LogStream.h"
+#include "models/Model.h"
 
 namespace {
 
@@ -96,9 +96,9 @@ void CameraModuleAP1302::SetScalingEnable(bool on) {
                                             << "\n";
     m_scalingEnable = on;
     if (on) {
-        // The model's whole scaling window, as a fraction of the pixel array.
-        const double ex = model::kIspScalingWindowRight / m_physicalWidth;
-        const double ey = model::kIspScalingWindowBottom / m_physicalHeight;
+        // The model's whole sensor area, as a fraction of the pixel array.
+        const double ex = static_cast<double>(model::kSensorWidth) / m_physicalWidth;
+        const double ey = static_cast<double>(model::kSensorHeight) / m_physicalHeight;
         BeginAtomicUpdate();
         set_PREVIEW_ROI_X0(m_ispSensor, 0.0);
         set_PREVIEW_ROI_X1(m_ispSensor, ex);

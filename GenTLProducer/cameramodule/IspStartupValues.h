@@ -15,9 +15,5 @@ extern const double kIspPreviewMaxFps;
 extern const std::uint16_t kIspPreviewSensorMode;
 extern const bool kIspWritesHinfCtrl;
 extern const std::uint16_t kIspPreviewHinfCtrl;
-// With scaling on the sensor window ends at these pixel positions (the ROI end
-// registers receive them divided by the physical width and height).
-extern const double kIspScalingWindowRight;
-extern const double kIspScalingWindowBottom;
 
 }  // namespace model

@@ -8,7 +8,5 @@ const double kIspPreviewMaxFps = 90.0;
 const std::uint16_t kIspPreviewSensorMode = 1;
 const bool kIspWritesHinfCtrl = false;
 const std::uint16_t kIspPreviewHinfCtrl = 0;
-const double kIspScalingWindowRight = 2592.0;
-const double kIspScalingWindowBottom = 1944.0;
 
 }  // namespace model

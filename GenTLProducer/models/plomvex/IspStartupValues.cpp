@@ -8,7 +8,5 @@ const double kIspPreviewMaxFps = 60.0;
 const std::uint16_t kIspPreviewSensorMode = 0;
 const bool kIspWritesHinfCtrl = true;
 const std::uint16_t kIspPreviewHinfCtrl = 20;
-const double kIspScalingWindowRight = 4208.0;
-const double kIspScalingWindowBottom = 3120.0;
 
 }  // namespace model
