@@ -319,7 +319,7 @@ std::uint32_t StreamGrabber::PrepareLowLevelCaptureEngine() {
 
 std::uint32_t StreamGrabber::InitMmap() {
     v4l2_requestbuffers req{};
-    req.count = m_requestedBufferCount;
+    req.count = kRequestedBufferCount;
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
     if (xioctl(VIDIOC_REQBUFS, &req) == -1) {

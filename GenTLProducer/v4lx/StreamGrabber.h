@@ -129,7 +129,6 @@ private:
 
     std::atomic<int> m_fd{-1};
     std::string m_devicePath;
-    const std::uint32_t m_requestedBufferCount = kRequestedBufferCount;
     bool m_buffersMapped = false;
     std::atomic<bool> m_armed{false};
     std::thread m_grabThread;
