@@ -25,16 +25,15 @@
 // Library-wide state: plain globals without a lock. GCInitLib, GCCloseLib, TLOpen
 // and TLClose must not run concurrently with any other exported call.
 struct LibraryState {
-    bool initialised = false;
-    boost::shared_ptr<IEnumerationInfo> systemInfo;  // the producer's record, built by GCInitLib
+    boost::shared_ptr<IEnumerationInfo> systemInfo;  // the producer's record, set while initialised
     uint64_t openSystem = 0;                         // handle of the open system module, 0 when none
     bool lastErrorSeeded = false;                    // set by the process's first successful GCInitLib
 };
 LibraryState& Library();
 
-// True while GCInitLib has run and GCCloseLib has not (the record exists too).
+// True while GCInitLib has run and GCCloseLib has not.
 inline bool LibraryReady() {
-    return Library().initialised && Library().systemInfo;
+    return Library().systemInfo != nullptr;
 }
 // True while a system module is open.
 inline bool SystemOpen() {

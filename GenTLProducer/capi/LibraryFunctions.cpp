@@ -26,14 +26,13 @@ extern "C" {
 GC_API GCInitLib(void) {
     TraceBareEntry("GCInitLib");
     LibraryState& library = Library();
-    if (library.initialised) {
+    if (LibraryReady()) {
         TraceStatusText(GC_ERR_RESOURCE_IN_USE);
         return TraceExit("GCInitLib", SetLastErrorCode(GC_ERR_RESOURCE_IN_USE));
     }
     GC_ERROR status = GC_ERR_SUCCESS;
     try {
         library.systemInfo = CreateSystemInfo();
-        library.initialised = true;
         if (!library.lastErrorSeeded) {
             SetLastError(GC_ERR_SUCCESS, "No Error");
             library.lastErrorSeeded = true;
@@ -47,14 +46,13 @@ GC_API GCInitLib(void) {
 GC_API GCCloseLib(void) {
     TraceBareEntry("GCCloseLib");
     LibraryState& library = Library();
-    if (!library.initialised) {
+    if (!LibraryReady()) {
         TraceStatusText(GC_ERR_NOT_INITIALIZED);
         return TraceExit("GCCloseLib", GC_ERR_NOT_INITIALIZED);
     }
     if (library.openSystem != 0) {
         TLClose(HandlePointer(library.openSystem));
     }
-    library.initialised = false;
     library.systemInfo.reset();
     GC_ERROR status = GC_ERR_SUCCESS;
     try {
