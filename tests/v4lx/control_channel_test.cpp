@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -184,6 +185,52 @@ TEST_F(ControlChannel, CsiInformation) {
         EXPECT_EQ(csi.LaneCount, c.expected.LaneCount);
         EXPECT_EQ(std::vector<std::uint8_t>(csi.LaneAssignment, csi.LaneAssignment + 4),
                   std::vector<std::uint8_t>(c.expected.LaneAssignment, c.expected.LaneAssignment + 4));
+    }
+}
+
+struct QueryFailureCase {
+    const char* name;
+    std::function<void(simcam::NodeConfig&, simcam::Faults&)> change;
+    std::function<bool(int)> query;  // the query on an open read-write descriptor
+    const char* line;                // expected module-log text (console level 7)
+};
+
+TEST_F(ControlChannel, FailedQueriesAreWarnings) {
+    const auto deviceInfo = [](int fd) {
+        V4lX::DeviceInformationRecord record{};
+        return V4lX::GetDriverDeviceInformation(fd, &record);
+    };
+    const auto csiInfo = [](int fd) {
+        mcm::CsiConfiguration csi;
+        return V4lX::GetDriverCsiInformation(fd, &csi);
+    };
+    const QueryFailureCase cases[] = {
+        {"device information refused", [](auto&, auto& f) { f.deviceInfoErrno = EIO; }, deviceInfo,
+         "WARNING: GetDriverDeviceInformation: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_DEVICE_INFORMATION) failed: "
+         "Input/output error\n"},
+        {"device information with a wrong magic", [](auto& n, auto&) { n.magic = 0x12345678; }, deviceInfo,
+         "WARNING: GetDriverDeviceInformation: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_DEVICE_INFORMATION) returned "
+         "unexpected magic: 305419896\n"},
+        {"CSI information refused", [](auto&, auto& f) { f.csiInfoErrno = EIO; }, csiInfo,
+         "WARNING: GetDriverCsiInformation: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_CSI_INFORMATION) failed: "
+         "Input/output error\n"},
+    };
+    for (const QueryFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        simcam::Faults f;
+        Configure([&](simcam::NodeConfig& n) { c.change(n, f); });
+        node_->SetFaults(f);
+        McmLogSettings s;
+        s.consoleLevel = 7;
+        SetMcmLogSettingsForTesting(s);
+        const int fd = open("/dev/video0", O_RDWR);
+        ASSERT_GE(fd, 0);
+        testing::internal::CaptureStderr();
+        const bool answered = c.query(fd);
+        const std::string out = testing::internal::GetCapturedStderr();
+        close(fd);
+        EXPECT_FALSE(answered);
+        EXPECT_NE(out.find(std::string("[            ] ") + c.line), std::string::npos) << out;
     }
 }
 
