@@ -33,27 +33,39 @@ int PrivateControlRequest(int fd, unsigned long request, std::uint32_t id, void*
     return result;
 }
 
+namespace {
+
+// True when a get request of a private control succeeded; otherwise false after a
+// WARNING line naming the function and the control (failed: errno text; or the
+// positive value the request returned).
+bool Answered(int result, const char* function, const char* control) {
+    if (result < 0) {
+        McmTrace(kMcmWarning, kMcmCatGeneral, "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, %s) failed: %s\n", function,
+                 control, std::strerror(errno));
+        return false;
+    }
+    if (result > 0) {
+        McmTrace(kMcmWarning, kMcmCatGeneral, "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, %s) returned %d\n", function,
+                 control, result);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool GetDriverInterfaceVersion(int fd, std::uint32_t* version) {
     std::int32_t value = 0;
     const int result =
         PrivateControlRequest(fd, VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_INTERFACE_VERSION, nullptr, 0, &value);
-    if (result < 0) {
-        const int error = errno;
-        if (error == EINVAL || error == ENOTTY) {
-            McmTrace(kMcmInfo, kMcmCatCameraModule,
-                     "%s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_INTERFACE_VERSION) failed: %s\n",
-                     "GetDriverInterfaceVersion", std::strerror(error));
-        } else {
-            McmTrace(kMcmWarning, kMcmCatGeneral,
-                     "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_INTERFACE_VERSION) failed: %s\n",
-                     "GetDriverInterfaceVersion", std::strerror(error));
-        }
+    if (result < 0 && (errno == EINVAL || errno == ENOTTY)) {
+        // A driver without the control: not worth a warning.
+        McmTrace(kMcmInfo, kMcmCatCameraModule,
+                 "%s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_INTERFACE_VERSION) failed: %s\n",
+                 "GetDriverInterfaceVersion", std::strerror(errno));
         return false;
     }
-    if (result > 0) {
-        McmTrace(kMcmWarning, kMcmCatGeneral,
-                 "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_INTERFACE_VERSION) returned %d\n",
-                 "GetDriverInterfaceVersion", result);
+    if (!Answered(result, "GetDriverInterfaceVersion", "V4L2_CID_HALVIK_INTERFACE_VERSION")) {
         return false;
     }
     *version = static_cast<std::uint32_t>(value);
@@ -80,18 +92,9 @@ void CheckDriverVersion(int fd) {
 }
 
 bool GetDriverDeviceInformation(int fd, DeviceInformationRecord* record) {
-    const int result =
-        PrivateControlRequest(fd, VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_DEVICE_INFORMATION, record, sizeof *record);
-    if (result < 0) {
-        McmTrace(kMcmWarning, kMcmCatGeneral,
-                 "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_DEVICE_INFORMATION) failed: %s\n",
-                 "GetDriverDeviceInformation", std::strerror(errno));
-        return false;
-    }
-    if (result > 0) {
-        McmTrace(kMcmWarning, kMcmCatGeneral,
-                 "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_DEVICE_INFORMATION) returned %d\n",
-                 "GetDriverDeviceInformation", result);
+    if (!Answered(
+            PrivateControlRequest(fd, VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_DEVICE_INFORMATION, record, sizeof *record),
+            "GetDriverDeviceInformation", "V4L2_CID_HALVIK_DEVICE_INFORMATION")) {
         return false;
     }
     if (record->magic != kDeviceInformationMagic) {
@@ -127,18 +130,9 @@ std::uint32_t GetDeviceInfo(const std::string& path, DeviceInformationRecord* re
 
 bool GetDriverCsiInformation(int fd, mcm::CsiConfiguration* configuration) {
     CsiInformationRecord record;
-    const int result =
-        PrivateControlRequest(fd, VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_CSI_INFORMATION, &record, sizeof record);
-    if (result < 0) {
-        McmTrace(kMcmWarning, kMcmCatGeneral,
-                 "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_CSI_INFORMATION) failed: %s\n",
-                 "GetDriverCsiInformation", std::strerror(errno));
-        return false;
-    }
-    if (result > 0) {
-        McmTrace(kMcmWarning, kMcmCatGeneral,
-                 "WARNING: %s: ioctl(VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_CSI_INFORMATION) returned %d\n",
-                 "GetDriverCsiInformation", result);
+    if (!Answered(
+            PrivateControlRequest(fd, VIDIOC_G_EXT_CTRLS, V4L2_CID_HALVIK_CSI_INFORMATION, &record, sizeof record),
+            "GetDriverCsiInformation", "V4L2_CID_HALVIK_CSI_INFORMATION")) {
         return false;
     }
     configuration->LaneCount = record.laneCount;
