@@ -58,6 +58,16 @@ struct Field {
     static constexpr bool kWhole = kBits == Width;
     static constexpr std::uint64_t kRawMax = (std::uint64_t{1} << kBits) - 1;
     static constexpr std::uint32_t kMask = static_cast<std::uint32_t>(kRawMax << Lo);
+
+    // Writes `bits` (already shifted into place): a whole register directly, a
+    // field by read-modify-write.
+    static void Store(IspSensor& isp, std::uint16_t address, std::uint32_t bits) {
+        if (kWhole) {
+            WriteWord(isp, address, kWide, bits);
+        } else {
+            WriteField(isp, address, kWide, kMask, bits);
+        }
+    }
 };
 
 template <int Width, int Hi, int Lo, Kind K, int F>
@@ -85,7 +95,7 @@ void Set(IspSensor& isp, std::uint16_t address, const char* name, Value<Width, H
     using Fd = Field<Width, Hi, Lo>;
     static_assert(A != Access::R, "read-only accessors have no setter");
     if constexpr (K == Kind::B) {
-        WriteField(isp, address, Fd::kWide, Fd::kMask, value ? Fd::kMask : 0u);
+        Fd::Store(isp, address, value ? Fd::kMask : 0u);
     } else if constexpr (K == Kind::U) {
         if constexpr (kWhole32<Width, Hi, Lo>) {
             // Every 32-bit value is a valid whole 32-bit register.
@@ -95,12 +105,7 @@ void Set(IspSensor& isp, std::uint16_t address, const char* name, Value<Width, H
             if (A == Access::RW && (value < 0 || static_cast<std::uint64_t>(value) > Fd::kRawMax)) {
                 ThrowRangeError(name, value, 0, static_cast<long long>(Fd::kRawMax));
             }
-            const auto bits = static_cast<std::uint32_t>(value) << Lo;
-            if (Fd::kWhole) {
-                WriteWord(isp, address, Fd::kWide, bits);
-            } else {
-                WriteField(isp, address, Fd::kWide, Fd::kMask, bits);
-            }
+            Fd::Store(isp, address, static_cast<std::uint32_t>(value) << Lo);
         }
     } else {
         constexpr double kScale = static_cast<double>(std::uint64_t{1} << F);
@@ -118,12 +123,7 @@ void Set(IspSensor& isp, std::uint16_t address, const char* name, Value<Width, H
             ThrowRangeError(name, static_cast<double>(raw) / kScale, static_cast<double>(kLo) / kScale,
                             static_cast<double>(kHi) / kScale);
         }
-        const auto bits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw) << Lo);
-        if (Fd::kWhole) {
-            WriteWord(isp, address, Fd::kWide, bits);
-        } else {
-            WriteField(isp, address, Fd::kWide, Fd::kMask, bits);
-        }
+        Fd::Store(isp, address, static_cast<std::uint32_t>(static_cast<std::uint64_t>(raw) << Lo));
     }
 }
 
