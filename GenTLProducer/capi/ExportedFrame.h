@@ -18,6 +18,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "capi/HandleRegistry.h"
 #include "framework/EnumerationInfo.h"
 #include "framework/IPort.h"
 #include "gentl/GenTL.h"
@@ -49,7 +50,7 @@ inline void* HandlePointer(uint64_t value) {
 }
 // A buffer handle (kind 6) where a module, port or event source is expected.
 inline bool IsBufferHandleArg(const void* handle) {
-    return (HandleValue(handle) & 0xF) == 6;
+    return IsBufferHandle(HandleValue(handle));
 }
 
 // "--> Entry to %s:" and the parameter line, each when the entry trace is enabled.
