@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ap1302regs/Ap1302Registers.h"
+#include "cameramodule/CallLog.h"
 #include "cameramodule/CameraModuleAP1302.h"
 #include "mcm/LogStream.h"
 
@@ -54,10 +55,7 @@ void CameraModuleAP1302::SetAeCtrlMode() {
 }
 
 void CameraModuleAP1302::SetExposureAuto(bool on) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetExposureAuto"
-                                            << "(" << on << ")"
-                                            << "\n";
+    LogCall("SetExposureAuto", on);
     m_exposureAuto = on;
     if (m_testPatternSave.valid)
         return;
@@ -65,10 +63,7 @@ void CameraModuleAP1302::SetExposureAuto(bool on) {
 }
 
 void CameraModuleAP1302::SetGainAuto(bool on) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetGainAuto"
-                                            << "(" << on << ")"
-                                            << "\n";
+    LogCall("SetGainAuto", on);
     m_gainAuto = on;
     if (m_testPatternSave.valid)
         return;
@@ -76,10 +71,7 @@ void CameraModuleAP1302::SetGainAuto(bool on) {
 }
 
 void CameraModuleAP1302::SetExposureTime_us(std::uint32_t microseconds) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetExposureTime_us"
-                                            << "(" << microseconds << ")"
-                                            << "\n";
+    LogCall("SetExposureTime_us", microseconds);
     set_REG_500C(m_ispSensor, microseconds);
 }
 
@@ -92,10 +84,7 @@ std::uint32_t CameraModuleAP1302::GetCurrentExposureTime_us() {
 }
 
 void CameraModuleAP1302::SetGainFactor(double factor) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetGainFactor"
-                                            << "(" << factor << ")"
-                                            << "\n";
+    LogCall("SetGainFactor", factor);
     m_gainFactor = factor;
     if (m_testPatternSave.valid)
         return;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "ap1302regs/Ap1302Registers.h"
+#include "cameramodule/CallLog.h"
 #include "cameramodule/CameraModuleAP1302.h"
 #include "mcm/LogStream.h"
 #include "models/Model.h"
@@ -40,26 +41,17 @@ int SizeArgument(std::uint32_t pixels) {
 }  // namespace
 
 void CameraModuleAP1302::SetWidth(std::uint32_t width) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetWidth"
-                                            << "(" << width << ")"
-                                            << "\n";
+    LogCall("SetWidth", width);
     set_PREVIEW_WIDTH(m_ispSensor, SizeArgument(width));
 }
 
 void CameraModuleAP1302::SetHeight(std::uint32_t height) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetHeight"
-                                            << "(" << height << ")"
-                                            << "\n";
+    LogCall("SetHeight", height);
     set_PREVIEW_HEIGHT(m_ispSensor, SizeArgument(height));
 }
 
 void CameraModuleAP1302::SetOffsetX(std::uint32_t offset) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetOffsetX"
-                                            << "(" << offset << ")"
-                                            << "\n";
+    LogCall("SetOffsetX", offset);
     m_offsetX = offset;
     if (m_scalingEnable)
         return;
@@ -73,10 +65,7 @@ void CameraModuleAP1302::SetOffsetX(std::uint32_t offset) {
 }
 
 void CameraModuleAP1302::SetOffsetY(std::uint32_t offset) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetOffsetY"
-                                            << "(" << offset << ")"
-                                            << "\n";
+    LogCall("SetOffsetY", offset);
     m_offsetY = offset;
     if (m_scalingEnable)
         return;
@@ -90,10 +79,7 @@ void CameraModuleAP1302::SetOffsetY(std::uint32_t offset) {
 }
 
 void CameraModuleAP1302::SetScalingEnable(bool on) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetScalingEnable"
-                                            << "(" << on << ")"
-                                            << "\n";
+    LogCall("SetScalingEnable", on);
     m_scalingEnable = on;
     if (on) {
         // The model's whole sensor area, as a fraction of the pixel array.
@@ -129,10 +115,7 @@ void CameraModuleAP1302::SetPixelFormat(std::uint32_t pfnc) {
 }
 
 void CameraModuleAP1302::SetTestPattern(std::uint32_t pattern) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetTestPattern"
-                                            << "(" << pattern << ")"
-                                            << "\n";
+    LogCall("SetTestPattern", pattern);
     if (pattern == 0) {
         RestoreTestPatternSavedRegs();
         return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ap1302regs/Ap1302Registers.h"
+#include "cameramodule/CallLog.h"
 #include "cameramodule/CameraModuleAP1302.h"
 #include "mcm/LogStream.h"
 
@@ -19,10 +20,7 @@ constexpr int kFlickerAuto = 2;
 }  // namespace
 
 void CameraModuleAP1302::SetSharpness(double sharpness) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetSharpness"
-                                            << "(" << sharpness << ")"
-                                            << "\n";
+    LogCall("SetSharpness", sharpness);
     const double value = sharpness * kSharpnessScale;
     MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
                                             << "SetSharpness"
@@ -31,10 +29,7 @@ void CameraModuleAP1302::SetSharpness(double sharpness) {
 }
 
 void CameraModuleAP1302::SetBrightness(double brightness) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetBrightness"
-                                            << "(" << brightness << ")"
-                                            << "\n";
+    LogCall("SetBrightness", brightness);
     MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
                                             << "SetBrightness"
                                             << ": BRIGHTNESS = " << brightness << "\n";
@@ -42,10 +37,7 @@ void CameraModuleAP1302::SetBrightness(double brightness) {
 }
 
 void CameraModuleAP1302::SetContrast(double contrast) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetContrast"
-                                            << "(" << contrast << ")"
-                                            << "\n";
+    LogCall("SetContrast", contrast);
     const double value = contrast * kContrastScale;
     MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
                                             << "SetContrast"
@@ -54,29 +46,20 @@ void CameraModuleAP1302::SetContrast(double contrast) {
 }
 
 void CameraModuleAP1302::SetAcquisitionFrameRate(double framesPerSecond) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetAcquisitionFrameRate"
-                                            << "(" << framesPerSecond << ")"
-                                            << "\n";
+    LogCall("SetAcquisitionFrameRate", framesPerSecond);
     m_frameRate = framesPerSecond;
     if (m_frameRateEnable)
         set_PREVIEW_MAX_FPS(m_ispSensor, framesPerSecond);
 }
 
 void CameraModuleAP1302::SetAcquisitionFrameRateEnable(bool on) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetAcquisitionFrameRateEnable"
-                                            << "(" << on << ")"
-                                            << "\n";
+    LogCall("SetAcquisitionFrameRateEnable", on);
     m_frameRateEnable = on;
     set_PREVIEW_MAX_FPS(m_ispSensor, on ? m_frameRate : kUnlimitedFrameRate);
 }
 
 void CameraModuleAP1302::SetAntiFlicker(AntiFlicker antiFlicker) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetAntiFlicker"
-                                            << "(" << antiFlicker << ")"
-                                            << "\n";
+    LogCall("SetAntiFlicker", antiFlicker);
     switch (static_cast<std::int32_t>(antiFlicker)) {
         case static_cast<std::int32_t>(AntiFlicker::Off):
             set_Flick_ctrl_MODE(m_ispSensor, kFlickerOff);
@@ -98,19 +81,13 @@ void CameraModuleAP1302::SetAntiFlicker(AntiFlicker antiFlicker) {
 }
 
 void CameraModuleAP1302::SetGamma(double gamma) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetGamma"
-                                            << "(" << gamma << ")"
-                                            << "\n";
+    LogCall("SetGamma", gamma);
     m_gamma = gamma;
     SetGammaReg();
 }
 
 void CameraModuleAP1302::SetColorSpace(ColorSpace colorSpace) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetColorSpace"
-                                            << "(" << colorSpace << ")"
-                                            << "\n";
+    LogCall("SetColorSpace", colorSpace);
     m_colorSpace = colorSpace;
     SetGammaReg();
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ap1302regs/Ap1302Registers.h"
+#include "cameramodule/CallLog.h"
 #include "cameramodule/CameraModuleAP1302.h"
 #include "mcm/LogStream.h"
 
@@ -128,10 +129,7 @@ void CameraModuleAP1302::SetTriggerDelay(double delay_us) {
 }
 
 void CameraModuleAP1302::SetTriggerActivation(TriggerActivation activation) {
-    MCM_LOG(kMcmCatCameraModule, kMcmDebug) << "DEBUG: "
-                                            << "SetTriggerActivation"
-                                            << "(" << activation << ")"
-                                            << "\n";
+    LogCall("SetTriggerActivation", activation);
     switch (activation) {
         case TriggerActivation::RisingEdge:
         case TriggerActivation::LevelHigh:
