@@ -28,10 +28,6 @@ constexpr PixelFormatEntry kPixelFormats[] = {
 constexpr int kTestPatternModes[] = {0, 1, 1, 3, 4, 10, 2, 5, 6, 7, 8};
 constexpr std::uint32_t kLastTestPattern = 10;
 
-const char* BoolWord(bool value) {
-    return value ? "true" : "false";
-}
-
 // The size accessors take an int; a size beyond its range stays out of range
 // (and is refused by the accessor) instead of wrapping to a negative value.
 int SizeArgument(std::uint32_t pixels) {

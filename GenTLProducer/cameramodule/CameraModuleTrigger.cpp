@@ -26,10 +26,6 @@ constexpr std::uint32_t kAdvancedTriggerRegister = 0x2A0000;
 constexpr std::uint16_t kAdvancedWindow = 0xE000;
 constexpr std::uint32_t kAdvancedBit10 = 0x400;
 
-const char* BoolWord(bool value) {
-    return value ? "true" : "false";
-}
-
 }  // namespace
 
 void CameraModuleAP1302::ConfigureTrigger(const TriggerConfig& config) {
