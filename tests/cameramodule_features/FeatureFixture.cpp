@@ -5,31 +5,10 @@
 #include <stdexcept>
 
 #include "cameramodule/IspStartupValues.h"
-
-// Reaches the camera module's private state (declared a friend by the class).
-class CameraModuleAP1302TestAccess {
-public:
-    static std::uint32_t& PhysicalWidth(CameraModuleAP1302& m) { return m.m_physicalWidth; }
-    static std::uint32_t& PhysicalHeight(CameraModuleAP1302& m) { return m.m_physicalHeight; }
-    static bool& AcquisitionActive(CameraModuleAP1302& m) { return m.m_acquisitionActive; }
-    static bool TestPatternValid(CameraModuleAP1302& m) { return m.m_testPatternSave.valid; }
-    static double Gamma(CameraModuleAP1302& m) { return m.m_gamma; }
-    static double GainFactor(CameraModuleAP1302& m) { return m.m_gainFactor; }
-    static double FrameRate(CameraModuleAP1302& m) { return m.m_frameRate; }
-    static double Ratio(CameraModuleAP1302& m, int colour) {
-        return colour == 0 ? m.m_balanceRatioRed : colour == 1 ? m.m_balanceRatioGreen : m.m_balanceRatioBlue;
-    }
-    static bool TriggerEnabled(CameraModuleAP1302& m) { return m.m_triggerEnabled; }
-    static std::uint32_t TriggerSource(CameraModuleAP1302& m) { return m.m_triggerSource; }
-    static TriggerActivation TriggerActivationOf(CameraModuleAP1302& m) { return m.m_triggerActivation; }
-    static double PeriodicDelay(CameraModuleAP1302& m) { return m.m_periodicSignalDelay_us; }
-    static TriggerActivation PeriodicActivation(CameraModuleAP1302& m) { return m.m_periodicSignalActivation; }
-};
+#include "tests/cameramodule/CameraModuleTestAccess.h"
 
 namespace features {
 namespace {
-
-using Access_ = CameraModuleAP1302TestAccess;
 
 // The control channel straight into the simulated microcontroller.
 class MicrocontrollerBridge : public IMcmBridge {
@@ -182,41 +161,40 @@ std::vector<std::string> FeatureTest::Lines(const std::string& captured) {
 }
 
 void FeatureTest::SetPhysicalSize(std::uint32_t width, std::uint32_t height) {
-    Access_::PhysicalWidth(*module_) = width;
-    Access_::PhysicalHeight(*module_) = height;
+    CameraModuleAP1302TestAccess(*module_).SetPhysicalSize(width, height);
 }
 void FeatureTest::SetAcquisitionActive(bool active) {
-    Access_::AcquisitionActive(*module_) = active;
+    CameraModuleAP1302TestAccess(*module_).SetAcquisitionActive(active);
 }
 bool FeatureTest::TestPatternActive() {
-    return Access_::TestPatternValid(*module_);
+    return CameraModuleAP1302TestAccess(*module_).TestPatternActive();
 }
 double FeatureTest::Gamma() {
-    return Access_::Gamma(*module_);
+    return CameraModuleAP1302TestAccess(*module_).Gamma();
 }
 double FeatureTest::GainFactor() {
-    return Access_::GainFactor(*module_);
+    return CameraModuleAP1302TestAccess(*module_).GainFactor();
 }
 double FeatureTest::FrameRate() {
-    return Access_::FrameRate(*module_);
+    return CameraModuleAP1302TestAccess(*module_).FrameRate();
 }
 double FeatureTest::StoredRatio(int colour) {
-    return Access_::Ratio(*module_, colour);
+    return CameraModuleAP1302TestAccess(*module_).StoredRatio(colour);
 }
 bool FeatureTest::TriggerEnabled() {
-    return Access_::TriggerEnabled(*module_);
+    return CameraModuleAP1302TestAccess(*module_).TriggerEnabled();
 }
 std::uint32_t FeatureTest::TriggerSource() {
-    return Access_::TriggerSource(*module_);
+    return CameraModuleAP1302TestAccess(*module_).TriggerSource();
 }
 TriggerActivation FeatureTest::StoredTriggerActivation() {
-    return Access_::TriggerActivationOf(*module_);
+    return CameraModuleAP1302TestAccess(*module_).StoredTriggerActivation();
 }
 double FeatureTest::PeriodicSignalDelay() {
-    return Access_::PeriodicDelay(*module_);
+    return CameraModuleAP1302TestAccess(*module_).PeriodicSignalDelay();
 }
 TriggerActivation FeatureTest::PeriodicSignalActivation() {
-    return Access_::PeriodicActivation(*module_);
+    return CameraModuleAP1302TestAccess(*module_).PeriodicSignalActivation();
 }
 
 std::uint32_t Raw16(double value, int fractionBits) {
