@@ -8,17 +8,22 @@
 
 namespace {
 
-// The frame-step-3 checks that every event function begins with.
-bool EventArgsValid(const void* handle) {
-    return handle != nullptr && SystemOpen();
-}
-
-boost::shared_ptr<IEventSource> LookUpEventSource(EVENTSRC_HANDLE handle) {
-    return CHandleRegistry::Instance().GetEventSource(HandleValue(handle));
-}
-
-boost::shared_ptr<IEvent> LookUpEvent(EVENT_HANDLE handle) {
-    return CHandleRegistry::Instance().GetEvent(HandleValue(handle));
+// The checks that GCRegisterEvent and GCUnregisterEvent begin with, in this order:
+// no open system or a null handle gives GC_ERR_INVALID_HANDLE, `argsGiven` false
+// GC_ERR_INVALID_PARAMETER, a buffer handle GC_ERR_NOT_IMPLEMENTED, a handle that
+// names no event source GC_ERR_INVALID_HANDLE. On success `source` holds the source.
+GC_ERROR ResolveEventSource(EVENTSRC_HANDLE handle, bool argsGiven, boost::shared_ptr<IEventSource>& source) {
+    if (handle == nullptr || !SystemOpen()) {
+        return GC_ERR_INVALID_HANDLE;
+    }
+    if (!argsGiven) {
+        return GC_ERR_INVALID_PARAMETER;
+    }
+    if (IsBufferHandleArg(handle)) {
+        return GC_ERR_NOT_IMPLEMENTED;
+    }
+    source = CHandleRegistry::Instance().GetEventSource(HandleValue(handle));
+    return source ? GC_ERR_SUCCESS : GC_ERR_INVALID_HANDLE;
 }
 
 }  // namespace
@@ -29,18 +34,10 @@ GC_API GCRegisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID, EVENT_HAN
     TraceEntry("GCRegisterEvent", "hEventSrc=%p, iEventID=%d, phEvent=%p", hEventSrc, static_cast<int32_t>(iEventID),
                static_cast<void*>(phEvent));
     return TraceExit("GCRegisterEvent", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!EventArgsValid(hEventSrc)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (phEvent == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         if (IsBufferHandleArg(hEventSrc)) {
-                             return GC_ERR_NOT_IMPLEMENTED;
-                         }
-                         const boost::shared_ptr<IEventSource> source = LookUpEventSource(hEventSrc);
-                         if (!source) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IEventSource> source;
+                         if (const GC_ERROR status = ResolveEventSource(hEventSrc, phEvent != nullptr, source);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return source->RegisterEvent(iEventID, phEvent);
                      }));
@@ -49,15 +46,10 @@ GC_API GCRegisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID, EVENT_HAN
 GC_API GCUnregisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID) {
     TraceEntry("GCUnregisterEvent", "hEventSrc=%p, iEventID=%d", hEventSrc, static_cast<int32_t>(iEventID));
     return TraceExit("GCUnregisterEvent", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!EventArgsValid(hEventSrc)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (IsBufferHandleArg(hEventSrc)) {
-                             return GC_ERR_NOT_IMPLEMENTED;
-                         }
-                         const boost::shared_ptr<IEventSource> source = LookUpEventSource(hEventSrc);
-                         if (!source) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IEventSource> source;
+                         if (const GC_ERROR status = ResolveEventSource(hEventSrc, true, source);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return source->UnregisterEvent(iEventID);
                      }));
@@ -67,15 +59,10 @@ GC_API EventGetData(EVENT_HANDLE hEvent, void* pBuffer, size_t* piSize, uint64_t
     TraceEntry("EventGetData", "hEvent=%p, pBuffer=%p, piSize=%p, iTimeout=%lu", hEvent, pBuffer,
                static_cast<void*>(piSize), static_cast<unsigned long>(iTimeout));
     return TraceExit("EventGetData", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!EventArgsValid(hEvent)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piSize == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IEvent> event = LookUpEvent(hEvent);
-                         if (!event) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IEvent> event;
+                         if (const GC_ERROR status = ResolveEvent(hEvent, piSize != nullptr, event);
+                             status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return event->GetData(pBuffer, piSize, iTimeout);
                      }));
@@ -85,30 +72,23 @@ GC_API EventGetInfo(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, INFO_DATATYPE*
                     size_t* piSize) {
     TraceEntry("EventGetInfo", "hEvent=%p, iInfoCmd=%d, piType=%p, pBuffer=%p, piSize=%p", hEvent,
                static_cast<int32_t>(iInfoCmd), static_cast<void*>(piType), pBuffer, static_cast<void*>(piSize));
-    return TraceExit("EventGetInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!EventArgsValid(hEvent)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piSize == nullptr || piType == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IEvent> event = LookUpEvent(hEvent);
-                         if (!event) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         return event->GetInfo(iInfoCmd, piType, pBuffer, piSize);
-                     }));
+    return TraceExit(
+        "EventGetInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
+            boost::shared_ptr<IEvent> event;
+            if (const GC_ERROR status = ResolveEvent(hEvent, piSize != nullptr && piType != nullptr, event);
+                status != GC_ERR_SUCCESS) {
+                return status;
+            }
+            return event->GetInfo(iInfoCmd, piType, pBuffer, piSize);
+        }));
 }
 
 GC_API EventFlush(EVENT_HANDLE hEvent) {
     TraceEntry("EventFlush", "hEvent=%p", hEvent);
     return TraceExit("EventFlush", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!EventArgsValid(hEvent)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         const boost::shared_ptr<IEvent> event = LookUpEvent(hEvent);
-                         if (!event) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IEvent> event;
+                         if (const GC_ERROR status = ResolveEvent(hEvent, true, event); status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return event->Flush();
                      }));
@@ -120,30 +100,24 @@ GC_API EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSi
                "hEvent=%p, pInBuffer=%p, iInSize=%lu, iInfoCmd=%d, piType=%p, pOutBuffer=%p, piOutSize=%p", hEvent,
                pInBuffer, static_cast<unsigned long>(iInSize), static_cast<int32_t>(iInfoCmd),
                static_cast<void*>(piType), pOutBuffer, static_cast<void*>(piOutSize));
-    return TraceExit("EventGetDataInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!EventArgsValid(hEvent)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         if (piOutSize == nullptr || pInBuffer == nullptr || iInSize == 0 || piType == nullptr) {
-                             return GC_ERR_INVALID_PARAMETER;
-                         }
-                         const boost::shared_ptr<IEvent> event = LookUpEvent(hEvent);
-                         if (!event) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         return event->GetDataInfo(pInBuffer, iInSize, iInfoCmd, piType, pOutBuffer, piOutSize);
-                     }));
+    return TraceExit(
+        "EventGetDataInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
+            boost::shared_ptr<IEvent> event;
+            if (const GC_ERROR status = ResolveEvent(
+                    hEvent, piOutSize != nullptr && pInBuffer != nullptr && iInSize != 0 && piType != nullptr, event);
+                status != GC_ERR_SUCCESS) {
+                return status;
+            }
+            return event->GetDataInfo(pInBuffer, iInSize, iInfoCmd, piType, pOutBuffer, piOutSize);
+        }));
 }
 
 GC_API EventKill(EVENT_HANDLE hEvent) {
     TraceEntry("EventKill", "hEvent=%p", hEvent);
     return TraceExit("EventKill", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!EventArgsValid(hEvent)) {
-                             return GC_ERR_INVALID_HANDLE;
-                         }
-                         const boost::shared_ptr<IEvent> event = LookUpEvent(hEvent);
-                         if (!event) {
-                             return GC_ERR_INVALID_HANDLE;
+                         boost::shared_ptr<IEvent> event;
+                         if (const GC_ERROR status = ResolveEvent(hEvent, true, event); status != GC_ERR_SUCCESS) {
+                             return status;
                          }
                          return event->Kill();
                      }));

@@ -137,21 +137,40 @@ boost::shared_ptr<IPort> LookUpPort(const void* handle) {
     return CHandleRegistry::Instance().GetPort(HandleValue(handle));
 }
 
+namespace {
+
+// The checks of ResolveModule and ResolveEvent, with the look-up of the handle's family.
 template <class T>
-GC_ERROR ResolveModule(const void* handle, bool argsGiven, boost::shared_ptr<T>& module) {
+GC_ERROR Resolve(const void* handle, bool argsGiven, boost::shared_ptr<T>& object,
+                 boost::shared_ptr<T> (*lookUp)(const void*)) {
     if (!SystemOpen() || handle == nullptr) {
         return GC_ERR_INVALID_HANDLE;
     }
     if (!argsGiven) {
         return GC_ERR_INVALID_PARAMETER;
     }
-    module = LookUpModule<T>(handle);
-    return module ? GC_ERR_SUCCESS : GC_ERR_INVALID_HANDLE;
+    object = lookUp(handle);
+    return object ? GC_ERR_SUCCESS : GC_ERR_INVALID_HANDLE;
+}
+
+boost::shared_ptr<IEvent> LookUpEvent(const void* handle) {
+    return CHandleRegistry::Instance().GetEvent(HandleValue(handle));
+}
+
+}  // namespace
+
+template <class T>
+GC_ERROR ResolveModule(const void* handle, bool argsGiven, boost::shared_ptr<T>& module) {
+    return Resolve(handle, argsGiven, module, &LookUpModule<T>);
 }
 
 template GC_ERROR ResolveModule<IInterface>(const void*, bool, boost::shared_ptr<IInterface>&);
 template GC_ERROR ResolveModule<IDevice>(const void*, bool, boost::shared_ptr<IDevice>&);
 template GC_ERROR ResolveModule<IStream>(const void*, bool, boost::shared_ptr<IStream>&);
+
+GC_ERROR ResolveEvent(const void* handle, bool argsGiven, boost::shared_ptr<IEvent>& event) {
+    return Resolve(handle, argsGiven, event, &LookUpEvent);
+}
 
 GC_ERROR ResolvePort(const void* handle, bool argsGiven, boost::shared_ptr<IPort>& port) {
     if (handle == nullptr) {

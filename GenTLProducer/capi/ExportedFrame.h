@@ -20,6 +20,7 @@
 
 #include "capi/HandleRegistry.h"
 #include "framework/EnumerationInfo.h"
+#include "framework/IEvent.h"
 #include "framework/IPort.h"
 #include "gentl/GenTL.h"
 
@@ -104,6 +105,9 @@ boost::shared_ptr<IPort> LookUpPort(const void* handle);
 // GC_ERR_INVALID_HANDLE. On success `module` holds the module.
 template <class T>
 GC_ERROR ResolveModule(const void* handle, bool argsGiven, boost::shared_ptr<T>& module);
+
+// The same checks in the same order for the Event functions on event handles.
+GC_ERROR ResolveEvent(const void* handle, bool argsGiven, boost::shared_ptr<IEvent>& event);
 
 // Frame steps 3 and 4 of GCGetPortInfo, GCGetPortURL, GCGetNumPortURLs,
 // GCGetPortURLInfo, GCReadPort and GCWritePort, in this order: a null handle gives
