@@ -62,14 +62,19 @@ LibraryState& Library() {
     return state;
 }
 
+bool EntryTraced() {
+    return Admits(kTraceEntryExit, kEntryAbove);
+}
+
+bool ExitTraced() {
+    return Admits(kTraceEntryExit, kExitAbove);
+}
+
 void TraceEntry(const char* name, const char* format, ...) {
-    if (!Admits(kTraceEntryExit, kEntryAbove)) {
+    if (!EntryTraced()) {
         return;
     }
     TraceOut("--> Entry to %s:", name);
-    if (!Admits(kTraceEntryExit, kEntryAbove)) {
-        return;
-    }
     char line[512];
     va_list args;
     va_start(args, format);
@@ -79,11 +84,9 @@ void TraceEntry(const char* name, const char* format, ...) {
 }
 
 GC_ERROR TraceExit(const char* name, GC_ERROR status) {
-    if (Admits(kTraceEntryExit, kExitAbove)) {
+    if (ExitTraced()) {
         TraceOut("<-- Exit from %s:", name);
-        if (Admits(kTraceEntryExit, kExitAbove)) {
-            TraceOut("Status = 0x%08x", static_cast<uint32_t>(status));
-        }
+        TraceOut("Status = 0x%08x", static_cast<uint32_t>(status));
     }
     return status;
 }

@@ -54,7 +54,11 @@ inline bool IsBufferHandleArg(const void* handle) {
     return IsBufferHandle(HandleValue(handle));
 }
 
-// "--> Entry to %s:" and the parameter line, each when the entry trace is enabled.
+// Whether the entry lines and the exit lines of the exported functions are written
+// (the trace settings are read once at load).
+bool EntryTraced();
+bool ExitTraced();
+// "--> Entry to %s:" and the parameter line when the entry trace is enabled.
 void TraceEntry(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // "<-- Exit from %s:" and "Status = 0x%08x" when the exit trace is enabled; returns the status.
 GC_ERROR TraceExit(const char* name, GC_ERROR status);

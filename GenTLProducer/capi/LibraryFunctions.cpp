@@ -10,11 +10,9 @@
 
 namespace {
 
-constexpr uint32_t kEntryExitAbove = 3;
-
 // GCInitLib and GCCloseLib write their entry line without a colon and no parameters.
 void TraceBareEntry(const char* name) {
-    if (TraceEnabled(kTraceEntryExit, kEntryExitAbove + 1)) {
+    if (EntryTraced()) {
         TraceOut("--> Entry to %s", name);
     }
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kExitAbove = 4;
-
 // The size as the parameter lines of GCReadPort and GCWritePort print it.
 int32_t SizeForTrace(const size_t* size) {
     return size != nullptr ? static_cast<int32_t>(static_cast<uint32_t>(*size)) : -1;
@@ -72,11 +70,9 @@ GC_API GCGetNumPortURLs(PORT_HANDLE hPort, uint32_t* piNumURLs) {
         }
         return port->GetNumPortURLs(piNumURLs);
     });
-    if (TraceEnabled(kTraceEntryExit, kExitAbove + 1)) {
+    if (ExitTraced()) {
         TraceOut("<-- Exit from %s:", "GCGetNumPortURLs");
-        if (TraceEnabled(kTraceEntryExit, kExitAbove + 1)) {
-            TraceOut("Status = 0x%08x  Num=%u", static_cast<uint32_t>(status), piNumURLs != nullptr ? *piNumURLs : 0);
-        }
+        TraceOut("Status = 0x%08x  Num=%u", static_cast<uint32_t>(status), piNumURLs != nullptr ? *piNumURLs : 0);
     }
     return status;
 }
