@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "capi/HandleRegistry.h"
-#include "framework/EmbeddedXml.h"
 #include "framework/InfoString.h"
 #include "framework/RegisterHookArgs.h"
 #include "gentl/GenTLPrivate.h"
@@ -70,13 +69,7 @@ GC_ERROR CDefaultDevice::Open() {
     registerMap.DeclareUInt32(kRegEventNotification, kReadWrite, kNotificationOff, hook);
     CreatePortInfo();
 
-    std::vector<uint8_t> document;
-    boost::shared_ptr<CDefaultUrlInfo> url;
-    const std::string portId = GetInfoString(portInfo, PORT_INFO_ID, false);
-    if (GetModuleXml(portId.c_str(), document, url, kRegDocument)) {
-        registerMap.Declare(kRegDocument, kRead, document.data(), document.size(), nullptr);
-        urlInfos.urls.push_back(url);
-    }
+    DeclareDescription(kRegDocument);
     isOpen = true;
     return GC_ERR_SUCCESS;
 }

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "capi/HandleRegistry.h"
-#include "framework/EmbeddedXml.h"
 #include "framework/InfoString.h"
 #include "framework/RegisterHookArgs.h"
 #include "framework/Trace.h"
@@ -72,13 +71,7 @@ GC_ERROR CDefaultInterface::Open() {
     registerMap.DeclareUInt32(0x5A4, kRead, 5, nullptr);
     CreatePortInfo();
 
-    std::vector<uint8_t> document;
-    boost::shared_ptr<CDefaultUrlInfo> url;
-    const std::string portId = GetInfoString(portInfo, PORT_INFO_ID, false);
-    if (GetModuleXml(portId.c_str(), document, url, kRegDocument)) {
-        registerMap.Declare(kRegDocument, kRead, document.data(), document.size(), nullptr);
-        urlInfos.urls.push_back(url);
-    }
+    DeclareDescription(kRegDocument);
     isOpen = true;
     return GC_ERR_SUCCESS;
 }

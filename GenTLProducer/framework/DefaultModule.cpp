@@ -1,9 +1,14 @@
 #include "framework/DefaultModule.h"
 
+#include <string>
+#include <vector>
+
+#include "framework/EmbeddedXml.h"
 #include "framework/IDevice.h"
 #include "framework/IInterface.h"
 #include "framework/IStream.h"
 #include "framework/ISystem.h"
+#include "framework/InfoString.h"
 
 template <class T>
 CDefaultModule<T>::CDefaultModule(uint64_t parentHandle) : parentHandle(parentHandle) {}
@@ -73,6 +78,17 @@ template <class T>
 GC_ERROR CDefaultModule<T>::UnregisterEvent(EVENT_TYPE) {
     Lock lock(this->mutex);
     return this->isOpen ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_NOT_INITIALIZED;
+}
+
+template <class T>
+void CDefaultModule<T>::DeclareDescription(uint64_t address) {
+    std::vector<uint8_t> document;
+    boost::shared_ptr<CDefaultUrlInfo> url;
+    const std::string portId = GetInfoString(this->portInfo, PORT_INFO_ID, false);
+    if (GetModuleXml(portId.c_str(), document, url, address)) {
+        registerMap.Declare(address, CRegisterMap::kReadOnly, document.data(), document.size(), nullptr);
+        this->urlInfos.urls.push_back(url);
+    }
 }
 
 template class CDefaultModule<ISystem>;

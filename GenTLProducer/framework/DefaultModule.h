@@ -35,6 +35,10 @@ public:
 protected:
     using typename CDefaultPort<T>::Lock;
 
+    // Serves the description that the port's PORT_INFO_ID selects as a read-only
+    // register at address and lists its URL; nothing for a port without one.
+    void DeclareDescription(uint64_t address);
+
     CRegisterMap registerMap;
     uint64_t parentHandle;
     uint64_t handle = 0;

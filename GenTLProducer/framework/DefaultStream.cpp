@@ -84,13 +84,7 @@ GC_ERROR CDefaultStream::Open() {
         registerMap.DeclareUInt32(reg.address, reg.access, RegisterValue(reg.address), this);
     }
     CreatePortInfo();
-    std::vector<uint8_t> xml;
-    boost::shared_ptr<CDefaultUrlInfo> url;
-    const std::string portId = GetInfoString(portInfo, PORT_INFO_ID, false);
-    if (GetModuleXml(portId.c_str(), xml, url, kStreamXmlAddress)) {
-        registerMap.Declare(kStreamXmlAddress, kReadOnly, xml.data(), xml.size(), nullptr);
-        urlInfos.urls.push_back(url);
-    }
+    DeclareDescription(kStreamXmlAddress);
     WaitExEventClose(outputQueue.signal);
     outputQueue.signal = WaitExEventCreate();
     if (!outputQueue.Empty()) {

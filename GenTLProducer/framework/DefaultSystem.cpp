@@ -6,7 +6,6 @@
 #include <string>
 
 #include "capi/HandleRegistry.h"
-#include "framework/EmbeddedXml.h"
 #include "framework/InfoString.h"
 #include "framework/RegisterHookArgs.h"
 #include "framework/Trace.h"
@@ -60,13 +59,7 @@ GC_ERROR CDefaultSystem::Open() {
                               nullptr);
     registerMap.WriteUInt32(kRegInterfaceSelector, 0);
 
-    std::vector<uint8_t> document;
-    boost::shared_ptr<CDefaultUrlInfo> url;
-    const std::string portId = GetInfoString(portInfo, PORT_INFO_ID, false);
-    if (GetModuleXml(portId.c_str(), document, url, kRegDocument)) {
-        registerMap.Declare(kRegDocument, kRead, document.data(), document.size(), nullptr);
-        urlInfos.urls.push_back(url);
-    }
+    DeclareDescription(kRegDocument);
     isOpen = true;
     return GC_ERR_SUCCESS;
 }
