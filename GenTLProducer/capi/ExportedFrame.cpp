@@ -34,19 +34,22 @@ GC_ERROR FailWith(GC_ERROR status, const char* text) {
     return SetLastErrorCode(status);
 }
 
+// A failure that the register-access table reports as `portStatus`; everything
+// else reports it as GC_ERR_ERROR.
+GC_ERROR FailByTable(unsigned options, GC_ERROR portStatus, const char* text) {
+    return FailWith((options & kFramePortExceptions) != 0 ? portStatus : GC_ERR_ERROR, text);
+}
+
 // Frame step 7 and the register-access table; called inside a catch block.
 GC_ERROR TranslateCurrentException(unsigned options) {
     try {
         throw;
     } catch (const std::invalid_argument& e) {
-        return (options & kFramePortExceptions) != 0 ? FailWith(GC_ERR_INVALID_ADDRESS, e.what())
-                                                     : FailWith(GC_ERR_ERROR, e.what());
+        return FailByTable(options, GC_ERR_INVALID_ADDRESS, e.what());
     } catch (const std::out_of_range& e) {
-        return (options & kFramePortExceptions) != 0 ? FailWith(GC_ERR_INVALID_ADDRESS, e.what())
-                                                     : FailWith(GC_ERR_ERROR, e.what());
+        return FailByTable(options, GC_ERR_INVALID_ADDRESS, e.what());
     } catch (const CRegisterMap::access_error& e) {
-        return (options & kFramePortExceptions) != 0 ? FailWith(GC_ERR_ACCESS_DENIED, e.what())
-                                                     : FailWith(GC_ERR_ERROR, e.what());
+        return FailByTable(options, GC_ERR_ACCESS_DENIED, e.what());
     } catch (const std::exception& e) {
         // The register-access functions report every other exception without its text.
         return FailWith(GC_ERR_ERROR, (options & kFramePortExceptions) != 0 ? "Unknown exception." : e.what());

@@ -40,13 +40,20 @@ public:
                                             "Custom", "Test remote device"));
     }
     GC_ERROR GetPortInfo(PORT_INFO_CMD command, INFO_DATATYPE* type, void* buffer, size_t* size) override {
-        if (static_cast<int32_t>(command) == kInfoThrowRuntimeError) {
-            throw std::runtime_error("test info failure");
+        switch (static_cast<int32_t>(command)) {
+            case kInfoThrowRuntimeError:
+                throw std::runtime_error("test info failure");
+            case kInfoThrowNonStandard:
+                throw 7;
+            case kInfoThrowInvalidArgument:
+                throw std::invalid_argument("test info invalid argument");
+            case kInfoThrowOutOfRange:
+                throw std::out_of_range("test info out of range");
+            case kInfoThrowAccessError:
+                throw CRegisterMap::access_error("test info access error");
+            default:
+                return CDefaultPort<IPort>::GetPortInfo(command, type, buffer, size);
         }
-        if (static_cast<int32_t>(command) == kInfoThrowNonStandard) {
-            throw 7;
-        }
-        return CDefaultPort<IPort>::GetPortInfo(command, type, buffer, size);
     }
     GC_ERROR ReadPort(uint64_t address, void* buffer, size_t* size) override {
         Lock lock(mutex);

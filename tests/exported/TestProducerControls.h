@@ -22,7 +22,10 @@ constexpr uint64_t kReturnAccessDenied = 0x1500;    // GC_ERR_ACCESS_DENIED as a
 constexpr uint64_t kRecordOwnError = 0x1600;        // records GC_ERR_IO "test recorded error", returns -10001
 
 // Remote-device port info commands that fail (GCGetPortInfo).
-constexpr int32_t kInfoThrowRuntimeError = 1000;  // std::runtime_error "test info failure"
-constexpr int32_t kInfoThrowNonStandard = 1001;   // an int
+constexpr int32_t kInfoThrowRuntimeError = 1000;     // std::runtime_error "test info failure"
+constexpr int32_t kInfoThrowNonStandard = 1001;      // an int
+constexpr int32_t kInfoThrowInvalidArgument = 1002;  // std::invalid_argument "test info invalid argument"
+constexpr int32_t kInfoThrowOutOfRange = 1003;       // std::out_of_range "test info out of range"
+constexpr int32_t kInfoThrowAccessError = 1004;      // CRegisterMap::access_error "test info access error"
 
 }  // namespace testproducer

@@ -77,21 +77,28 @@ TEST_F(PortFunctions, RegisterAccessTranslatesExceptionsByItsTable) {
 }
 
 TEST_F(PortFunctions, OtherPortFunctionsReportExceptionsAsUnspecifiedErrors) {
-    INFO_DATATYPE type;
-    char text[64];
-    size_t size = sizeof text;
-    EXPECT_EQ(Traced([&] {
-                  return g.GCGetPortInfo(t.port, static_cast<PORT_INFO_CMD>(kInfoThrowRuntimeError), &type, text,
-                                         &size);
-              }),
-              kError);
-    EXPECT_NE(trace.find("test info failure\n"), std::string::npos) << trace;
-    EXPECT_EQ(Traced([&] {
-                  return g.GCGetPortInfo(t.port, static_cast<PORT_INFO_CMD>(kInfoThrowNonStandard), &type, text, &size);
-              }),
-              kError);
-    EXPECT_NE(trace.find("Unknown exception.\n"), std::string::npos) << trace;
-    EXPECT_EQ(ReadLastError(g).code, kError);
+    // Outside the register-access table every exception is GC_ERR_ERROR with its text.
+    struct {
+        int32_t command;
+        const char* traced;
+    } const cases[] = {
+        {kInfoThrowRuntimeError, "test info failure"},
+        {kInfoThrowNonStandard, "Unknown exception."},
+        {kInfoThrowInvalidArgument, "test info invalid argument"},
+        {kInfoThrowOutOfRange, "test info out of range"},
+        {kInfoThrowAccessError, "test info access error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.traced);
+        INFO_DATATYPE type;
+        char text[64];
+        size_t size = sizeof text;
+        EXPECT_EQ(
+            Traced([&] { return g.GCGetPortInfo(t.port, static_cast<PORT_INFO_CMD>(c.command), &type, text, &size); }),
+            kError);
+        EXPECT_NE(trace.find(std::string(c.traced) + "\n"), std::string::npos) << trace;
+        EXPECT_EQ(ReadLastError(g).code, kError);
+    }
 }
 
 TEST_F(PortFunctions, PortOperationThatRecordsItsOwnErrorKeepsIt) {
