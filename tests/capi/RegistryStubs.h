@@ -8,7 +8,9 @@
 #include "framework/IModule.h"
 #include "framework/IPort.h"
 
-class StubPort : public IPort {
+// The port operations of Base (IPort or a module), none implemented.
+template <class Base>
+class PortStubs : public Base {
 public:
     GC_ERROR GetNumPortURLs(uint32_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
     GC_ERROR GetPortInfo(PORT_INFO_CMD, INFO_DATATYPE*, void*, size_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
@@ -20,14 +22,19 @@ public:
     GC_ERROR ReadPort(uint64_t, void*, size_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
 };
 
-class StubEventSource : public IEventSource {
+// The event source operations of Base (IEventSource or a module), none implemented.
+template <class Base>
+class EventSourceStubs : public Base {
 public:
     GC_ERROR RegisterEvent(EVENT_TYPE, EVENT_HANDLE*) override { return GC_ERR_NOT_IMPLEMENTED; }
     GC_ERROR UnregisterEvent(EVENT_TYPE) override { return GC_ERR_NOT_IMPLEMENTED; }
 };
 
+using StubPort = PortStubs<IPort>;
+using StubEventSource = EventSourceStubs<IEventSource>;
+
 // A module that runs a callback when it is destroyed (a module closing itself).
-class StubModule : public IModule {
+class StubModule : public EventSourceStubs<PortStubs<IModule>> {
 public:
     std::function<void()> onDestroy;
     ~StubModule() override {
@@ -35,16 +42,6 @@ public:
             onDestroy();
         }
     }
-    GC_ERROR GetNumPortURLs(uint32_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
-    GC_ERROR GetPortInfo(PORT_INFO_CMD, INFO_DATATYPE*, void*, size_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
-    GC_ERROR GetPortURL(char*, size_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
-    GC_ERROR GetPortURLInfo(uint32_t, URL_INFO_CMD, INFO_DATATYPE*, void*, size_t*) override {
-        return GC_ERR_NOT_IMPLEMENTED;
-    }
-    GC_ERROR WritePort(uint64_t, const void*, size_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
-    GC_ERROR ReadPort(uint64_t, void*, size_t*) override { return GC_ERR_NOT_IMPLEMENTED; }
-    GC_ERROR RegisterEvent(EVENT_TYPE, EVENT_HANDLE*) override { return GC_ERR_NOT_IMPLEMENTED; }
-    GC_ERROR UnregisterEvent(EVENT_TYPE) override { return GC_ERR_NOT_IMPLEMENTED; }
     uint64_t GetParentHandle() override { return 0; }
     uint64_t GetHandle() override { return 0; }
     void SetHandle(uint64_t) override {}
