@@ -69,7 +69,6 @@ GC_ERROR CDefaultInterface::Open() {
     registerMap.DeclareUInt32(0x590, kRead, 0, nullptr);
     registerMap.DeclareUInt32(0x5A0, kRead, 1, nullptr);
     registerMap.DeclareUInt32(0x5A4, kRead, 5, nullptr);
-    CreatePortInfo();
 
     DeclareDescription(kRegDocument);
     isOpen = true;
