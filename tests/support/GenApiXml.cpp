@@ -78,17 +78,13 @@ const std::map<std::string, Ranks>& Orders() {
             {"pInvalidator"},      {"Streamable"},  {"Address", "IntSwissKnife", "pAddress", "pIndex"},
             {"Length", "pLength"}, {"AccessMode"},  {"pPort"},
             {"Cachable"},          {"PollingTime"}, {"pSelected"}};
+        // Value, limits and display of Integer and Float.
+        const Ranks numberBase = {{"pInvalidator"}, {"Streamable"},    {"Value", "pValueCopy", "pValue"},
+                                  {"Min", "pMin"},  {"Max", "pMax"},   {"Inc", "pInc"},
+                                  {"Unit"},         {"Representation"}};
         std::map<std::string, Ranks> o;
         o["Category"] = With(Common(), {{"pFeature"}});
-        o["Integer"] = With(Common(), {{"pInvalidator"},
-                                       {"Streamable"},
-                                       {"Value", "pValueCopy", "pValue"},
-                                       {"Min", "pMin"},
-                                       {"Max", "pMax"},
-                                       {"Inc", "pInc"},
-                                       {"Unit"},
-                                       {"Representation"},
-                                       {"pSelected"}});
+        o["Integer"] = With(With(Common(), numberBase), {{"pSelected"}});
         o["String"] = With(Common(), {{"pInvalidator"}, {"Streamable"}, {"Value", "pValue"}, {"pSelected"}});
         o["Enumeration"] = With(
             Common(),
@@ -102,17 +98,7 @@ const std::map<std::string, Ranks>& Orders() {
         o["IntSwissKnife"] = With(
             Common(),
             {{"pInvalidator"}, {"pVariable"}, {"Constant"}, {"Expression"}, {"Formula"}, {"Unit"}, {"Representation"}});
-        o["Float"] = With(Common(), {{"pInvalidator"},
-                                     {"Streamable"},
-                                     {"Value", "pValueCopy", "pValue"},
-                                     {"Min", "pMin"},
-                                     {"Max", "pMax"},
-                                     {"Inc", "pInc"},
-                                     {"Unit"},
-                                     {"Representation"},
-                                     {"DisplayNotation"},
-                                     {"DisplayPrecision"},
-                                     {"pSelected"}});
+        o["Float"] = With(With(Common(), numberBase), {{"DisplayNotation"}, {"DisplayPrecision"}, {"pSelected"}});
         o["Converter"] = With(Common(), {{"pInvalidator"},
                                          {"pVariable"},
                                          {"Constant"},
