@@ -136,24 +136,16 @@ std::string ReadText(Producer& p, Steps& steps, PORT_HANDLE port, uint64_t addre
     return text;
 }
 
-uint64_t BufferValue(Producer& p, DS_HANDLE stream, BUFFER_HANDLE buffer, BUFFER_INFO_CMD command) {
-    uint64_t value = 0;
+// One buffer info value; zero (or null) when the producer cannot answer it.
+template <class T>
+T BufferInfo(Producer& p, DS_HANDLE stream, BUFFER_HANDLE buffer, BUFFER_INFO_CMD command) {
+    T value{};
     INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
     size_t size = sizeof value;
     if (p.DSGetBufferInfo(stream, buffer, command, &type, &value, &size) != GC_ERR_SUCCESS) {
-        return 0;
+        return T{};
     }
     return value;
-}
-
-void* BufferBase(Producer& p, DS_HANDLE stream, BUFFER_HANDLE buffer) {
-    void* base = nullptr;
-    INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
-    size_t size = sizeof base;
-    if (p.DSGetBufferInfo(stream, buffer, BUFFER_INFO_BASE, &type, &base, &size) != GC_ERR_SUCCESS) {
-        return nullptr;
-    }
-    return base;
 }
 
 // FNV-1a over the filled bytes.
@@ -265,12 +257,14 @@ void Grab(Producer& p, Steps& steps, DEV_HANDLE device, PORT_HANDLE port, unsign
             if (!steps.Check("EventGetData", p.EventGetData(event, &data, &size, kFrameTimeoutMs))) {
                 break;
             }
-            const uint64_t frameId = BufferValue(p, stream, data.BufferHandle, BUFFER_INFO_FRAMEID);
-            const uint64_t filled = BufferValue(p, stream, data.BufferHandle, BUFFER_INFO_SIZE_FILLED);
-            const uint64_t width = BufferValue(p, stream, data.BufferHandle, BUFFER_INFO_WIDTH);
-            const uint64_t height = BufferValue(p, stream, data.BufferHandle, BUFFER_INFO_HEIGHT);
-            const bool incomplete = BufferValue(p, stream, data.BufferHandle, BUFFER_INFO_IS_INCOMPLETE) & 0xFF;
-            const uint8_t* base = static_cast<const uint8_t*>(BufferBase(p, stream, data.BufferHandle));
+            const uint64_t frameId = BufferInfo<uint64_t>(p, stream, data.BufferHandle, BUFFER_INFO_FRAMEID);
+            const uint64_t filled = BufferInfo<uint64_t>(p, stream, data.BufferHandle, BUFFER_INFO_SIZE_FILLED);
+            const uint64_t width = BufferInfo<uint64_t>(p, stream, data.BufferHandle, BUFFER_INFO_WIDTH);
+            const uint64_t height = BufferInfo<uint64_t>(p, stream, data.BufferHandle, BUFFER_INFO_HEIGHT);
+            const bool incomplete =
+                BufferInfo<uint64_t>(p, stream, data.BufferHandle, BUFFER_INFO_IS_INCOMPLETE) & 0xFF;
+            const uint8_t* base =
+                static_cast<const uint8_t*>(BufferInfo<void*>(p, stream, data.BufferHandle, BUFFER_INFO_BASE));
             const uint32_t checksum = base != nullptr && !incomplete ? Checksum(base, filled) : 0;
             std::printf("frame %lu: id %" PRIu64 ", %" PRIu64 " bytes (%" PRIu64 " x %" PRIu64 "), checksum 0x%08x%s\n",
                         n + 1, frameId, filled, width, height, checksum, incomplete ? " (incomplete)" : "");
