@@ -1,4 +1,4 @@
-# xolm_add_producer(<target> OUTPUT_NAME <file name without .cti> LIBS <libs...>)
+# xolm_add_producer(<target> OUTPUT_NAME <file name without .cti> [SOURCES <sources...>] LIBS <libs...>)
 #   Links a GenTL producer: a shared library named <OUTPUT_NAME>.cti that exports
 #   exactly the GenTL functions (capi/exports.map) and that, run as a program,
 #   prints the version banner (capi/banner).
@@ -11,14 +11,11 @@ if(NOT TARGET xolm_banner)
 endif()
 
 function(xolm_add_producer target)
-    cmake_parse_arguments(P "" "OUTPUT_NAME;EXPORTS_MAP" "LIBS;SOURCES" ${ARGN})
-    if(NOT P_EXPORTS_MAP)
-        set(P_EXPORTS_MAP ${XOLM_EXPORTS_MAP})
-    endif()
+    cmake_parse_arguments(P "" "OUTPUT_NAME" "LIBS;SOURCES" ${ARGN})
     add_library(${target} SHARED ${P_SOURCES} $<TARGET_OBJECTS:xolm_banner>)
     target_link_libraries(${target} PRIVATE ${P_LIBS})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_OUTPUT_NAME} PREFIX "" SUFFIX ".cti"
-                                               LINK_DEPENDS ${P_EXPORTS_MAP})
-    target_link_options(${target} PRIVATE -Wl,--version-script=${P_EXPORTS_MAP} -Wl,-e,xolm_banner_entry
+                                               LINK_DEPENDS ${XOLM_EXPORTS_MAP})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${XOLM_EXPORTS_MAP} -Wl,-e,xolm_banner_entry
                         -Wl,--no-undefined -Wl,-z,noexecstack)
 endfunction()
