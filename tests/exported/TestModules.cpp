@@ -6,6 +6,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "capi/ExportedFrame.h"
 #include "capi/HandleRegistry.h"
 #include "capi/LastError.h"
 #include "capi/SystemFactory.h"
@@ -135,7 +136,7 @@ public:
         if (!isOpen) {
             return GC_ERR_NOT_INITIALIZED;
         }
-        *port = reinterpret_cast<PORT_HANDLE>(static_cast<uintptr_t>(remotePort_));
+        *port = HandlePointer(remotePort_);
         return GC_ERR_SUCCESS;
     }
     void CreatePortInfo() override {
@@ -153,7 +154,7 @@ protected:
         const uint64_t value = CHandleRegistry::Instance().RegisterModule(stream);
         stream->SetHandle(value);
         streams[index].stream = stream;
-        *handleOut = reinterpret_cast<DS_HANDLE>(static_cast<uintptr_t>(value));
+        *handleOut = HandlePointer(value);
         return GC_ERR_SUCCESS;
     }
 
@@ -191,7 +192,7 @@ protected:
         const uint64_t value = CHandleRegistry::Instance().RegisterModule(device);
         device->SetHandle(value);
         devices[index].device = device;
-        *handleOut = reinterpret_cast<DEV_HANDLE>(static_cast<uintptr_t>(value));
+        *handleOut = HandlePointer(value);
         return GC_ERR_SUCCESS;
     }
 };
@@ -218,7 +219,7 @@ protected:
         const uint64_t value = CHandleRegistry::Instance().RegisterModule(iface);
         iface->SetHandle(value);
         interfaces[index].interface = iface;
-        *handleOut = reinterpret_cast<IF_HANDLE>(static_cast<uintptr_t>(value));
+        *handleOut = HandlePointer(value);
         return GC_ERR_SUCCESS;
     }
 };
