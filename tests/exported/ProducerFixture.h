@@ -6,6 +6,7 @@
 
 #include "exported/GenTLApi.h"
 #include "exported/TestProducerControls.h"
+#include "gentl/GenTLPrivate.h"
 
 // Status codes by short names.
 constexpr GC_ERROR kOk = GC_ERR_SUCCESS;
@@ -22,7 +23,7 @@ constexpr GC_ERROR kTimeout = GC_ERR_TIMEOUT;
 constexpr GC_ERROR kAbort = GC_ERR_ABORT;
 constexpr GC_ERROR kBadAddress = GC_ERR_INVALID_ADDRESS;
 constexpr GC_ERROR kBadIndex = GC_ERR_INVALID_INDEX;
-constexpr GC_ERROR kOwnRecord = -10001;
+constexpr GC_ERROR kOwnRecord = GC_ERR_XOLM_LAST_ERROR_RECORDED;
 
 // The handles of an opened module tree.
 struct Tree {
