@@ -7,7 +7,7 @@
 
 namespace {
 
-// The TL functions refuse a handle other than the open system's with `code`.
+// True for the handle of the open system (false for null and whenever no system is open).
 bool IsOpenSystem(TL_HANDLE hTL) {
     return hTL != nullptr && HandleValue(hTL) == Library().openSystem;
 }
@@ -42,7 +42,7 @@ GC_API TLOpen(TL_HANDLE* phTL) {
 GC_API TLClose(TL_HANDLE hTL) {
     TraceEntry("TLClose", "hTL=%p", hTL);
     return TraceExit("TLClose", RunFrame(kFrameQuietSuccess, [&]() -> GC_ERROR {
-                         if (!SystemOpen() || !IsOpenSystem(hTL)) {
+                         if (!IsOpenSystem(hTL)) {
                              return GC_ERR_INVALID_HANDLE;
                          }
                          const boost::shared_ptr<ISystem> system = LookUpModule<ISystem>(hTL);
@@ -115,7 +115,7 @@ GC_API TLGetInterfaceID(TL_HANDLE hTL, uint32_t iIndex, char* sID, size_t* piSiz
     TraceEntry("TLGetInterfaceID", "hTL=%p, iIndex=%d, sID=%p, piSize=%p", hTL, static_cast<int32_t>(iIndex),
                static_cast<void*>(sID), static_cast<void*>(piSize));
     return TraceExit("TLGetInterfaceID", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!SystemOpen() || !IsOpenSystem(hTL)) {
+                         if (!IsOpenSystem(hTL)) {
                              return GC_ERR_INVALID_HANDLE;
                          }
                          if (piSize == nullptr) {
@@ -135,7 +135,7 @@ GC_API TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CM
                sIfaceID != nullptr ? sIfaceID : "NULL", static_cast<int32_t>(iInfoCmd), static_cast<void*>(piType),
                pBuffer, static_cast<void*>(piSize));
     return TraceExit("TLGetInterfaceInfo", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!SystemOpen() || !IsOpenSystem(hTL)) {
+                         if (!IsOpenSystem(hTL)) {
                              return GC_ERR_INVALID_HANDLE;
                          }
                          if (sIfaceID == nullptr) {
@@ -155,7 +155,7 @@ GC_API TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CM
 GC_API TLOpenInterface(TL_HANDLE hTL, const char* sIfaceID, IF_HANDLE* phIface) {
     TraceEntry("TLOpenInterface", "hTL=%p, phIface=%p", hTL, static_cast<void*>(phIface));
     return TraceExit("TLOpenInterface", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         if (!SystemOpen() || !IsOpenSystem(hTL)) {
+                         if (!IsOpenSystem(hTL)) {
                              return GC_ERR_INVALID_HANDLE;
                          }
                          if (sIfaceID == nullptr || phIface == nullptr) {
