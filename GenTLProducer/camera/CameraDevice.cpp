@@ -76,7 +76,7 @@ GC_ERROR Device::Open() {
     }
     streamSelector = 0;
     registerMap.WriteUInt32(kRegStreamSelector, 0);
-    registerMap.WriteUInt32(kRegStreamSelectorMax, streams.empty() ? 0 : static_cast<uint32_t>(streams.size() - 1));
+    registerMap.WriteUInt32(kRegStreamSelectorMax, HighestIndex(streams.size()));
     return GC_ERR_SUCCESS;
 }
 
