@@ -1,8 +1,5 @@
 #include "camera/DeviceInfoMCM.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include <boost/make_shared.hpp>
 
 namespace {
@@ -49,9 +46,7 @@ void EnumCollector::OnDevice(const V4lX::DeviceDiscoveryInfo* info) {
         return;
     }
     const CDeviceInfoMCM reported(*info);
-    const auto entry = std::find_if(devices_->begin(), devices_->end(), [&](const DeviceEntry& e) {
-        return e.info && std::strcmp(e.info->GetID(), reported.GetID()) == 0;
-    });
+    const auto entry = FindEntry(*devices_, reported.GetID());
     if (entry == devices_->end()) {
         devices_->emplace_back(boost::static_pointer_cast<CDefaultDeviceInfo>(reported.Clone()));
     } else {
