@@ -105,6 +105,9 @@ GC_ERROR CameraDevicePort::WritePort(uint64_t address, const void* buffer, size_
     if (!MayWrite(accessStatus)) {
         return GC_ERR_ACCESS_DENIED;
     }
+    if (size == nullptr || (buffer == nullptr && *size != 0)) {
+        return GC_ERR_INVALID_PARAMETER;
+    }
     return AccessRoot(true, address, const_cast<void*>(buffer), size);
 }
 
@@ -127,9 +130,6 @@ GC_ERROR CameraDevicePort::ReadPort(uint64_t address, void* buffer, size_t* size
 }
 
 GC_ERROR CameraDevicePort::AccessRoot(bool write, uint64_t address, void* buffer, size_t* size) {
-    if (size == nullptr || (buffer == nullptr && *size != 0)) {
-        return GC_ERR_INVALID_PARAMETER;
-    }
     if (root == nullptr) {
         return GC_ERR_NOT_INITIALIZED;
     }

@@ -52,6 +52,7 @@ private:
     void UpdateThread();
     // Clears the runtime's control-register handler and deletes the model.
     void DropRegisterModel();
+    // A read or write of the root map; the caller has checked buffer and size.
     GC_ERROR AccessRoot(bool write, uint64_t address, void* buffer, size_t* size);
 
     boost::shared_ptr<IEnumerationInfo> deviceInfo;

@@ -136,6 +136,7 @@ TEST_F(PortTest, RangeOfTheRegisterSpace) {
     EXPECT_EQ(port->WritePort(kWidth, buffer, nullptr), GC_ERR_INVALID_PARAMETER);
     size_t four = 4;
     EXPECT_EQ(port->ReadPort(kWidth, nullptr, &four), GC_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(port->WritePort(kWidth, nullptr, &four), GC_ERR_INVALID_PARAMETER);
 
     // An 8-byte write at DeviceReset resets the camera; its second half is a gap.
     EXPECT_TRUE(camera->Calls("DeviceReset").empty());
@@ -175,6 +176,21 @@ TEST_F(PortTest, FailedOpenLeavesThePortClosed) {
     uint32_t value = 0;
     EXPECT_EQ(Read(kWidth, &value, 4), GC_ERR_NOT_INITIALIZED);
     port->Close();
+}
+
+TEST_F(PortTest, OpenAfterAFailedOpenDeclaresTheDescriptionOnce) {
+    camera->failAbrm = true;
+    port = MakePort();
+    EXPECT_THROW(port->Open(), std::runtime_error);
+    camera->failAbrm = false;
+    ASSERT_EQ(port->Open(), GC_ERR_SUCCESS);
+    uint32_t count = 0;
+    ASSERT_EQ(port->GetNumPortURLs(&count), GC_ERR_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    char head[5] = {};
+    ASSERT_EQ(Read(0xC0000000, head, sizeof head), GC_ERR_SUCCESS);
+    EXPECT_EQ(std::string(head, sizeof head), "<?xml");
+    EXPECT_EQ(Read32(kWidth), 2592u);
 }
 
 TEST_F(PortTest, UpdateThreadRefreshesTheAutoValuesWhileAcquiring) {
