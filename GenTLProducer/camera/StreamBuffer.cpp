@@ -1,9 +1,5 @@
 #include "camera/StreamBuffer.h"
 
-StreamBuffer::~StreamBuffer() {
-    ReleaseMemory();
-}
-
 GC_ERROR StreamBuffer::GetChunkData(SINGLE_CHUNK_DATA* /*chunks*/, size_t* count) {
     if (incomplete || GetBasePointer() == nullptr) {
         return GC_ERR_INVALID_HANDLE;
@@ -12,8 +8,4 @@ GC_ERROR StreamBuffer::GetChunkData(SINGLE_CHUNK_DATA* /*chunks*/, size_t* count
         *count = 0;
     }
     return GC_ERR_SUCCESS;
-}
-
-void StreamBuffer::Reset() {
-    CDefaultStreamBuffer::Reset();
 }

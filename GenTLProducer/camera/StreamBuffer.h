@@ -9,12 +9,10 @@
 class StreamBuffer : public CDefaultStreamBuffer {
 public:
     StreamBuffer(uint64_t index, uint64_t parentHandle) : CDefaultStreamBuffer(index, parentHandle) {}
-    ~StreamBuffer() override;
 
     // The camera delivers no chunk data: no chunks for a complete buffer with
     // memory, GC_ERR_INVALID_HANDLE for any other.
     GC_ERROR GetChunkData(SINGLE_CHUNK_DATA* chunks, size_t* count) override;
-    void Reset() override;
 
     // The engine's identifier of the buffer's memory; 0 while not registered.
     uint64_t m_grabBufferId = 0;

@@ -32,9 +32,7 @@ void MarkIncomplete(CDefaultStreamBuffer& buffer, uint32_t status) {
 }  // namespace
 
 boost::shared_ptr<CDefaultStreamBuffer> Stream::CreateBuffer(uint64_t index) {
-    boost::shared_ptr<StreamBuffer> buffer = boost::make_shared<StreamBuffer>(index, GetHandle());
-    buffer->Reset();
-    return buffer;
+    return boost::make_shared<StreamBuffer>(index, GetHandle());
 }
 
 GC_ERROR Stream::RegisterBuffer(CDefaultStreamBuffer& buffer) {
