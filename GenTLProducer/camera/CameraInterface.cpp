@@ -23,14 +23,6 @@ Interface::~Interface() {
     CDefaultInterface::Close();
 }
 
-GC_ERROR Interface::Open() {
-    return CDefaultInterface::Open();
-}
-
-void Interface::Close() {
-    CDefaultInterface::Close();
-}
-
 GC_ERROR Interface::UpdateDeviceList(bool8_t* changed, uint64_t /*timeoutMs*/) {
     Lock lock(mutex);
     if (!isOpen) {

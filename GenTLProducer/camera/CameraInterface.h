@@ -18,8 +18,6 @@ public:
     // Closes every open device first.
     ~Interface() override;
 
-    GC_ERROR Open() override;
-    void Close() override;
     // Discovers the cameras anew; cameras no longer reported leave the list unless open.
     GC_ERROR UpdateDeviceList(bool8_t* changed, uint64_t timeoutMs) override;
     void CreatePortInfo() override;
