@@ -8,14 +8,10 @@
 #include "camera/regmodel/RegisterModel.h"
 #include "models/Model.h"
 
+using regmodel::CentredOffset;
+using regmodel::kOffsetIncrement;
+using regmodel::kWidthMin;
 using regmodel::RoundDown;
-
-namespace {
-
-constexpr std::uint32_t kWidthMin = 96;
-constexpr std::uint32_t kOffsetIncrement = 8;
-
-}  // namespace
 
 void RegisterModel::OnWidth(int) {
     if (batchOpen_) {
@@ -53,7 +49,7 @@ void RegisterModel::OnCenterX(int) {
     if (batchOpen_) {
         return;
     }
-    offsetX_.written = RoundDown((model::kSensorWidth - width_.applied) / 2, kOffsetIncrement);
+    offsetX_.written = CentredOffset(model::kSensorWidth, width_.applied);
     ApplyOffsetX();
 }
 
@@ -61,7 +57,7 @@ void RegisterModel::OnCenterY(int) {
     if (batchOpen_) {
         return;
     }
-    offsetY_.written = RoundDown((model::kSensorHeight - height_.applied) / 2, kOffsetIncrement);
+    offsetY_.written = CentredOffset(model::kSensorHeight, height_.applied);
     ApplyOffsetY();
 }
 

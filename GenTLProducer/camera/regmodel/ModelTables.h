@@ -29,4 +29,13 @@ inline std::uint32_t RoundDown(std::uint32_t value, std::uint32_t step) {
     return step == 0 ? value : value - value % step;
 }
 
+// Width minimum and the offsets' increment of the image format.
+constexpr std::uint32_t kWidthMin = 96;
+constexpr std::uint32_t kOffsetIncrement = 8;
+
+// The offset that centres an image of this size on the sensor, on the offsets' increment.
+inline std::uint32_t CentredOffset(std::uint32_t sensorSize, std::uint32_t size) {
+    return RoundDown((sensorSize - size) / 2, kOffsetIncrement);
+}
+
 }  // namespace regmodel

@@ -11,6 +11,9 @@
 #include "camera/regmodel/ModelTables.h"
 #include "models/Model.h"
 
+using regmodel::CentredOffset;
+using regmodel::kOffsetIncrement;
+using regmodel::kWidthMin;
 using regmodel::RoundDown;
 
 namespace {
@@ -24,8 +27,6 @@ RuntimeMCM* RuntimeOf(IRuntimeCommon* runtime) {
 }
 
 constexpr std::uint32_t kRootMapSize = 0xFFFFFFFCu;
-constexpr std::uint32_t kWidthMin = 96;
-constexpr std::uint32_t kOffsetIncrement = 8;
 
 }  // namespace
 
@@ -48,8 +49,8 @@ RegisterModel::RegisterModel(IRuntimeCommon* runtime)
     widthMax_ = RoundDown(model::kSensorWidth, widthIncrement_);
     width_.written = width_.applied = RoundDown(platformMaxWidth_, widthIncrement_);
     height_.written = height_.applied = RoundDown(platformMaxHeight_, 8);
-    offsetX_.written = offsetX_.applied = RoundDown((model::kSensorWidth - width_.applied) / 2, kOffsetIncrement);
-    offsetY_.written = offsetY_.applied = RoundDown((model::kSensorHeight - height_.applied) / 2, kOffsetIncrement);
+    offsetX_.written = offsetX_.applied = CentredOffset(model::kSensorWidth, width_.applied);
+    offsetY_.written = offsetY_.applied = CentredOffset(model::kSensorHeight, height_.applied);
 
     ctrlRegisterHandler_ = runtime_->GetCtrlRegisterHandler();
     factoryAccessLocked_ = IsFactoryAccessLocked();
