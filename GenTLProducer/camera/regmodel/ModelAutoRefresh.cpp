@@ -27,10 +27,6 @@ unsigned int FixedPoint(double factor, double scale) {
     return ToRegister(static_cast<double>(static_cast<float>(factor)) * scale);
 }
 
-unsigned int Clamp(unsigned int value, unsigned int min, unsigned int max) {
-    return std::min(std::max(value, min), max);
-}
-
 }  // namespace
 
 void RegisterModel::trig_update() {
@@ -41,13 +37,13 @@ void RegisterModel::trig_update() {
     if (exposureAuto()) {
         exposureTime_.written = rt_->GetCurrentExposureTime_us();
         if (exposureAuto() && !batchOpen_) {
-            exposureTime_.written = Clamp(exposureTime_.written, model::kExposureTimeMin, model::kExposureTimeMax);
+            exposureTime_.written = std::clamp(exposureTime_.written, model::kExposureTimeMin, model::kExposureTimeMax);
         }
     }
     if (gainAuto()) {
         gain_.written = FixedPoint(rt_->GetCurrentGainFactor(), 256.0);
         if (!batchOpen_) {
-            gain_.written = Clamp(gain_.written, 256u, model::kGainMax);
+            gain_.written = std::clamp(gain_.written, 256u, model::kGainMax);
         }
     }
     if (balanceAuto()) {
@@ -60,7 +56,7 @@ void RegisterModel::trig_update() {
         }
         if (balanceAuto() && !batchOpen_) {
             for (U32& ratio : balanceRatio_) {
-                ratio.written = Clamp(ratio.written, 4096u, 32767u);
+                ratio.written = std::clamp(ratio.written, 4096u, 32767u);
             }
         }
     }

@@ -10,11 +10,6 @@
 
 namespace {
 
-template <class T>
-T Clamp(T value, T min, T max) {
-    return std::min(std::max(value, min), max);
-}
-
 // Hundredths of the signed tone controls.
 double Hundredths(int value) {
     return value / 100.0;
@@ -36,7 +31,7 @@ void RegisterModel::ApplyExposureFeature(int feature) {
     };
     // A signed control clamped to its limits.
     auto applySigned = [](I32& value, int min, int max) {
-        value.applied = Clamp(value.written, min, max);
+        value.applied = std::clamp(value.written, min, max);
         return Hundredths(value.applied);
     };
 
@@ -46,7 +41,7 @@ void RegisterModel::ApplyExposureFeature(int feature) {
             ApplyRules();
             break;
         case kExposureTime:
-            exposureTime_.written = Clamp(exposureTime_.written, model::kExposureTimeMin, model::kExposureTimeMax);
+            exposureTime_.written = std::clamp(exposureTime_.written, model::kExposureTimeMin, model::kExposureTimeMax);
             // While the auto function runs the camera module owns the value.
             if (exposureAuto_.applied != 0 && acquisitionActive_) {
                 break;
@@ -59,7 +54,7 @@ void RegisterModel::ApplyExposureFeature(int feature) {
             ApplyRules();
             break;
         case kGain:
-            gain_.written = Clamp(gain_.written, 256u, model::kGainMax);
+            gain_.written = std::clamp(gain_.written, 256u, model::kGainMax);
             if (gainAuto_.applied != 0 && acquisitionActive_) {
                 break;
             }
@@ -71,7 +66,7 @@ void RegisterModel::ApplyExposureFeature(int feature) {
             rt_->SetAcquisitionFrameRateEnable(frameRateEnable_.applied);
             break;
         case kFrameRate:
-            frameRate_.applied = Clamp(frameRate_.written, 20u, 2559u);
+            frameRate_.applied = std::clamp(frameRate_.written, 20u, 2559u);
             rt_->SetAcquisitionFrameRate(frameRate_.applied / 10.0);
             break;
         case kSharpness:
@@ -105,7 +100,7 @@ void RegisterModel::ApplyExposureFeature(int feature) {
         case kBalanceRatioBlue: {
             const int channel = feature - kBalanceRatioRed;
             U32& ratio = balanceRatio_[channel];
-            ratio.written = Clamp(ratio.written, 4096u, 32767u);
+            ratio.written = std::clamp(ratio.written, 4096u, 32767u);
             if (balanceWhiteAuto_.applied != 0 && acquisitionActive_) {
                 break;
             }
