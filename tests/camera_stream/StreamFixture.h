@@ -14,6 +14,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "camera/StaticStreamInfo.h"
 #include "camera/Stream.h"
 #include "camera/StreamBuffer.h"
 #include "capi/HandleRegistry.h"
@@ -31,21 +32,6 @@ constexpr uint32_t kWidth = 64;
 constexpr uint32_t kHeight = 16;
 constexpr uint64_t kPayload = uint64_t{kWidth} * kHeight * 2;
 constexpr uint64_t kStreamHandle = 0x5000;
-
-class StreamInfo : public IEnumerationInfo {
-public:
-    GC_ERROR GetInfo(uint32_t command, INFO_DATATYPE* type, void* buffer, size_t* size) const override {
-        if (command == STREAM_INFO_ID) {
-            return WriteStringInfo(type, buffer, size, "Stream0", "STREAM_INFO_ID");
-        }
-        *type = INFO_DATATYPE_UNKNOWN;
-        *size = 0;
-        return GC_ERR_NOT_IMPLEMENTED;
-    }
-    GC_ERROR GetPrivateInfo(uint32_t, INFO_DATATYPE*, void*, size_t*) const override { return GC_ERR_NOT_IMPLEMENTED; }
-    const char* GetID() const override { return "Stream0"; }
-    boost::shared_ptr<IEnumerationInfo> Clone() const override { return boost::make_shared<StreamInfo>(); }
-};
 
 // Gives the tests a look at the stream's buffers and queues.
 class InspectableStream : public Stream {
@@ -106,7 +92,8 @@ protected:
     }
 
     boost::shared_ptr<InspectableStream> MakeStream(V4lX::StreamGrabber* engine, CameraDevicePort* port) {
-        auto created = boost::make_shared<InspectableStream>(boost::make_shared<StreamInfo>(), 0x10, engine, port);
+        auto created = boost::make_shared<InspectableStream>(
+            boost::make_shared<CDefaultStaticStreamInfo>("Stream0", "Custom", 5), 0x10, engine, port);
         created->SetHandle(kStreamHandle);
         return created;
     }
