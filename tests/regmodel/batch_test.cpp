@@ -60,6 +60,16 @@ TEST(CameraInitializer, AFailingStepEndsTheSequence) {
     EXPECT_NE(f.port.root, nullptr);  // installed before the defaults
 }
 
+TEST(CameraInitializer, WithoutAPortTheDefaultsStillReachTheCamera) {
+    ModelFixture f;
+    f.runtime.SetCtrlRegisterHandler(nullptr);
+    f.Open();
+    CallLog expected = {"camera.GetAbrmDevice()"};
+    expected.insert(expected.end(), kDefaults.begin(), kDefaults.end());
+    EXPECT_EQ(f.openLog, expected);
+    EXPECT_EQ(f.port.root, nullptr);
+}
+
 TEST(CameraInitializer, EveryOpenStartsFromTheDefaults) {
     ModelFixture f;
     f.Set(reg::kWidth, 1000);
