@@ -3,6 +3,7 @@
 // events, and the device-lost module event of a device reset.
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera_e2e/E2eFixture.h"
@@ -214,6 +215,30 @@ TEST_F(Acquisition, ResetWithoutModuleEventKeepsTheOnceNotification) {
     uint8_t data[16] = {};
     size = sizeof data;
     EXPECT_EQ(g.EventGetData(event, data, &size, kWaitMs), GC_ERR_SUCCESS);
+}
+
+// Resets raise the device-lost event in the writing thread while the consumer
+// registers and unregisters the module event in its own.
+TEST_F(Acquisition, ResetsRaceTheModuleEventsRegistration) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    const uint32_t on = 1;
+    size_t size = sizeof on;
+    ASSERT_EQ(g.GCWritePort(device, kEventNotificationAddress, &on, &size), GC_ERR_SUCCESS);
+    constexpr int kRounds = 20;
+    const int resetsBefore = camera->mcm.ResetCount();
+    std::thread resetter([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            size_t length = sizeof on;
+            EXPECT_EQ(g.GCWritePort(port, kDeviceResetAddress, &on, &length), GC_ERR_SUCCESS);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        void* event = nullptr;
+        EXPECT_EQ(g.GCRegisterEvent(device, EVENT_MODULE, &event), GC_ERR_SUCCESS);
+        EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_SUCCESS);
+    }
+    resetter.join();
+    EXPECT_EQ(camera->mcm.ResetCount(), resetsBefore + kRounds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, DeviceLost,
