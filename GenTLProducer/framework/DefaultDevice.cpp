@@ -87,20 +87,14 @@ void CDefaultDevice::Close() {
 }
 
 GC_ERROR CDefaultDevice::GetNumDataStreams(uint32_t* count) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    *count = static_cast<uint32_t>(streams.size());
-    return GC_ERR_SUCCESS;
+    return WhileOpen([&] {
+        *count = static_cast<uint32_t>(streams.size());
+        return GC_ERR_SUCCESS;
+    });
 }
 
 GC_ERROR CDefaultDevice::GetDataStreamID(uint32_t index, char* buffer, size_t* size) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return CopyEntryId(streams, index, buffer, size);
+    return WhileOpen([&] { return CopyEntryId(streams, index, buffer, size); });
 }
 
 GC_ERROR CDefaultDevice::OpenDataStream(const char* streamId, DS_HANDLE* handleOut) {
@@ -119,11 +113,7 @@ GC_ERROR CDefaultDevice::OpenDataStream(const char* streamId, DS_HANDLE* handleO
 }
 
 GC_ERROR CDefaultDevice::CloseDataStream(const char* streamId) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return CloseChild(streams, streamId, GC_ERR_INVALID_PARAMETER);
+    return WhileOpen([&] { return CloseChild(streams, streamId, GC_ERR_INVALID_PARAMETER); });
 }
 
 uint32_t CDefaultDevice::GetAccessStatus() {

@@ -102,23 +102,17 @@ GC_ERROR CDefaultInterface::UpdateDeviceList(bool8_t* changed, uint64_t /*timeou
 }
 
 GC_ERROR CDefaultInterface::GetNumDevices(uint32_t* count) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    if (!listUpdated) {
-        return GC_ERR_NOT_AVAILABLE;
-    }
-    *count = static_cast<uint32_t>(devices.size());
-    return GC_ERR_SUCCESS;
+    return WhileOpen([&] {
+        if (!listUpdated) {
+            return GC_ERR_NOT_AVAILABLE;
+        }
+        *count = static_cast<uint32_t>(devices.size());
+        return GC_ERR_SUCCESS;
+    });
 }
 
 GC_ERROR CDefaultInterface::GetDeviceID(uint32_t index, char* buffer, size_t* size) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return CopyEntryId(devices, index, buffer, size);
+    return WhileOpen([&] { return CopyEntryId(devices, index, buffer, size); });
 }
 
 GC_ERROR CDefaultInterface::GetDeviceInfo(const char* deviceId, DEVICE_INFO_CMD command, INFO_DATATYPE* type,
@@ -189,11 +183,7 @@ GC_ERROR CDefaultInterface::OpenDevice(const char* deviceId, DEVICE_ACCESS_FLAGS
 }
 
 GC_ERROR CDefaultInterface::CloseDevice(const char* deviceId) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return CloseChild(devices, deviceId, GC_ERR_INVALID_ID);
+    return WhileOpen([&] { return CloseChild(devices, deviceId, GC_ERR_INVALID_ID); });
 }
 
 std::string CDefaultInterface::GetID() {

@@ -20,22 +20,18 @@ CDefaultModule<T>::~CDefaultModule() {
 
 template <class T>
 GC_ERROR CDefaultModule<T>::WritePort(uint64_t address, const void* buffer, size_t* size) {
-    Lock lock(this->mutex);
-    if (!this->isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    registerMap.Write(address, buffer, *size);
-    return GC_ERR_SUCCESS;
+    return this->WhileOpen([&] {
+        registerMap.Write(address, buffer, *size);
+        return GC_ERR_SUCCESS;
+    });
 }
 
 template <class T>
 GC_ERROR CDefaultModule<T>::ReadPort(uint64_t address, void* buffer, size_t* size) {
-    Lock lock(this->mutex);
-    if (!this->isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    registerMap.Read(address, buffer, *size);
-    return GC_ERR_SUCCESS;
+    return this->WhileOpen([&] {
+        registerMap.Read(address, buffer, *size);
+        return GC_ERR_SUCCESS;
+    });
 }
 
 template <class T>
@@ -70,14 +66,12 @@ void CDefaultModule<T>::Close() {
 
 template <class T>
 GC_ERROR CDefaultModule<T>::RegisterEvent(EVENT_TYPE, EVENT_HANDLE*) {
-    Lock lock(this->mutex);
-    return this->isOpen ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_NOT_INITIALIZED;
+    return this->WhileOpen([] { return GC_ERR_NOT_IMPLEMENTED; });
 }
 
 template <class T>
 GC_ERROR CDefaultModule<T>::UnregisterEvent(EVENT_TYPE) {
-    Lock lock(this->mutex);
-    return this->isOpen ? GC_ERR_NOT_IMPLEMENTED : GC_ERR_NOT_INITIALIZED;
+    return this->WhileOpen([] { return GC_ERR_NOT_IMPLEMENTED; });
 }
 
 template <class T>

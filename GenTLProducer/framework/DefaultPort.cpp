@@ -14,12 +14,10 @@ CDefaultPort<T>::~CDefaultPort() {
 
 template <class T>
 GC_ERROR CDefaultPort<T>::GetNumPortURLs(uint32_t* count) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    *count = static_cast<uint32_t>(urlInfos.urls.size());
-    return GC_ERR_SUCCESS;
+    return WhileOpen([&] {
+        *count = static_cast<uint32_t>(urlInfos.urls.size());
+        return GC_ERR_SUCCESS;
+    });
 }
 
 template <class T>
@@ -33,21 +31,13 @@ GC_ERROR CDefaultPort<T>::GetPortInfo(PORT_INFO_CMD command, INFO_DATATYPE* type
 
 template <class T>
 GC_ERROR CDefaultPort<T>::GetPortURL(char* buffer, size_t* size) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return urlInfos.GetURL(buffer, size);
+    return WhileOpen([&] { return urlInfos.GetURL(buffer, size); });
 }
 
 template <class T>
 GC_ERROR CDefaultPort<T>::GetPortURLInfo(uint32_t index, URL_INFO_CMD command, INFO_DATATYPE* type, void* buffer,
                                          size_t* size) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return urlInfos.GetURLInfo(index, command, type, buffer, size);
+    return WhileOpen([&] { return urlInfos.GetURLInfo(index, command, type, buffer, size); });
 }
 
 template <class T>

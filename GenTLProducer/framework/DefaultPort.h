@@ -40,6 +40,14 @@ public:
 protected:
     using Lock = boost::unique_lock<boost::recursive_mutex>;
 
+    // The result of call, run under the lock while the port is open;
+    // GC_ERR_NOT_INITIALIZED while it is closed.
+    template <class Call>
+    GC_ERROR WhileOpen(Call&& call) {
+        Lock lock(mutex);
+        return isOpen ? call() : GC_ERR_NOT_INITIALIZED;
+    }
+
     boost::recursive_mutex mutex;
     CUrlInfoVector urlInfos;
     bool isOpen = false;

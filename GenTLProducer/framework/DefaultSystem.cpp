@@ -97,20 +97,14 @@ GC_ERROR CDefaultSystem::UpdateInterfaceList(bool8_t* changed, uint64_t /*timeou
 }
 
 GC_ERROR CDefaultSystem::GetNumInterfaces(uint32_t* count) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    *count = static_cast<uint32_t>(interfaces.size());
-    return GC_ERR_SUCCESS;
+    return WhileOpen([&] {
+        *count = static_cast<uint32_t>(interfaces.size());
+        return GC_ERR_SUCCESS;
+    });
 }
 
 GC_ERROR CDefaultSystem::GetInterfaceID(uint32_t index, char* buffer, size_t* size) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return CopyEntryId(interfaces, index, buffer, size);
+    return WhileOpen([&] { return CopyEntryId(interfaces, index, buffer, size); });
 }
 
 GC_ERROR CDefaultSystem::GetInterfaceInfo(const char* interfaceId, INTERFACE_INFO_CMD command, INFO_DATATYPE* type,
@@ -149,11 +143,7 @@ GC_ERROR CDefaultSystem::OpenInterface(const char* interfaceId, IF_HANDLE* handl
 }
 
 GC_ERROR CDefaultSystem::CloseInterface(const char* interfaceId) {
-    Lock lock(mutex);
-    if (!isOpen) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return CloseChild(interfaces, interfaceId, GC_ERR_INVALID_PARAMETER);
+    return WhileOpen([&] { return CloseChild(interfaces, interfaceId, GC_ERR_INVALID_PARAMETER); });
 }
 
 GC_ERROR CDefaultSystem::OnRegisterRead(uint64_t address, void* data, size_t size) {
