@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "capi/HandleRegistry.h"
+#include "framework/InfoAnswer.h"
 #include "framework/InfoString.h"
 #include "framework/RegisterHookArgs.h"
-#include "framework/Trace.h"
 #include "gentl/GenTLPrivate.h"
 
 namespace {
@@ -135,22 +135,9 @@ GC_ERROR CDefaultInterface::GetDeviceInfo(const char* deviceId, DEVICE_INFO_CMD 
         return GC_ERR_INVALID_ID;
     }
     if (command == DEVICE_INFO_ACCESS_STATUS && entry->device) {
-        *type = INFO_DATATYPE_INT32;
-        const auto value = static_cast<int32_t>(entry->device->GetAccessStatus());
-        if (buffer == nullptr) {
-            *size = sizeof(value);
-            return GC_ERR_SUCCESS;
-        }
-        if (*size < sizeof(value)) {
-            return GC_ERR_BUFFER_TOO_SMALL;
-        }
-        memcpy(buffer, &value, sizeof(value));
-        *size = sizeof(value);
-        if (TraceEnabled(kTraceInfo, 5)) {
-            TraceOut("Identifier '%s' (INFO_DATATYPE_INT32 type, %llu size) : %d ", "DEVICE_INFO_ACCESS_STATUS",
-                     static_cast<unsigned long long>(sizeof(value)), value);
-        }
-        return GC_ERR_SUCCESS;
+        // An open device answers with its own access status.
+        return info::Int32(static_cast<int32_t>(entry->device->GetAccessStatus()), "DEVICE_INFO_ACCESS_STATUS", type,
+                           buffer, size);
     }
     return entry->info->GetInfo(command, type, buffer, size);
 }
