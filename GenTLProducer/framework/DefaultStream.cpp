@@ -363,7 +363,7 @@ uint32_t CDefaultStream::RegisterValue(uint64_t address) {
             return static_cast<uint32_t>(fillingQueue.count);
         case kPayloadSizeAddress:
             // Not yet open: the hook of the concrete stream may not be ready.
-            return isOpen ? static_cast<uint32_t>(payloadSize = GetPayloadSize()) : 0;
+            return isOpen ? static_cast<uint32_t>(GetPayloadSize()) : 0;
         case kIsGrabbingAddress:
             return acquiring ? 1 : 0;
         case kAnnounceAnytimeAddress:

@@ -107,7 +107,6 @@ protected:
     BufferQueue inputQueue;
     BufferQueue fillingQueue;
     uint64_t numToAcquire = 0;
-    uint64_t payloadSize = 0;
     uint64_t deliveredCount = 0;
     uint64_t underrunCount = 0;
     uint32_t bufferHandlingMode = 0;
