@@ -120,6 +120,17 @@ TEST_F(RegisterMapTest, DeclarationErrors) {
     EXPECT_EQ(map.ReadUInt32(4), 1u);
 }
 
+TEST_F(RegisterMapTest, DeclarationWithoutInitialBytesIsZeroFilled) {
+    map.Declare(0x200, CRegisterMap::kReadWrite, nullptr, 6, nullptr);
+    std::vector<uint8_t> bytes(6, 0xEE);
+    map.Read(0x200, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, std::vector<uint8_t>(6, 0));
+    const uint8_t written[6] = {1, 2, 3, 4, 5, 6};
+    map.Write(0x200, written, sizeof written);
+    map.Read(0x200, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, std::vector<uint8_t>(written, written + 6));
+}
+
 TEST_F(RegisterMapTest, StringRegisters) {
     CRegisterMap strings;
     strings.DeclareString(0, CRegisterMap::kReadOnly, "0123456789", 8, nullptr);  // cut, no NUL
