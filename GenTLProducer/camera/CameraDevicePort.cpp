@@ -196,12 +196,7 @@ void CameraDevicePort::UpdateThread() {
         {
             std::unique_lock<std::mutex> guard(updateMutex);
             const auto deadline = std::chrono::system_clock::now() + kUpdatePeriod;
-            while (!stopRequested) {
-                if (updateCondition.wait_until(guard, deadline) == std::cv_status::timeout) {
-                    break;
-                }
-            }
-            if (stopRequested) {
+            if (updateCondition.wait_until(guard, deadline, [this] { return stopRequested; })) {
                 return;
             }
         }
