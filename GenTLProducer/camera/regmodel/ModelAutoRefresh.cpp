@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "camera/RuntimeMCM.h"
+#include "camera/regmodel/ModelTables.h"
 #include "camera/regmodel/RegisterModel.h"
 #include "models/Model.h"
 
@@ -43,7 +44,7 @@ void RegisterModel::trig_update() {
     if (gainAuto()) {
         gain_.written = FixedPoint(rt_->GetCurrentGainFactor(), 256.0);
         if (!batchOpen_) {
-            gain_.written = std::clamp(gain_.written, 256u, model::kGainMax);
+            gain_.written = std::clamp(gain_.written, regmodel::kGainMin, model::kGainMax);
         }
     }
     if (balanceAuto()) {
@@ -56,7 +57,7 @@ void RegisterModel::trig_update() {
         }
         if (balanceAuto() && !batchOpen_) {
             for (U32& ratio : balanceRatio_) {
-                ratio.written = std::clamp(ratio.written, 4096u, 32767u);
+                ratio.written = std::clamp(ratio.written, regmodel::kBalanceRatioMin, regmodel::kBalanceRatioMax);
             }
         }
     }

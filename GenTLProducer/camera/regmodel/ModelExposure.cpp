@@ -54,7 +54,7 @@ void RegisterModel::ApplyExposureFeature(int feature) {
             ApplyRules();
             break;
         case kGain:
-            gain_.written = std::clamp(gain_.written, 256u, model::kGainMax);
+            gain_.written = std::clamp(gain_.written, regmodel::kGainMin, model::kGainMax);
             if (gainAuto_.applied != 0 && acquisitionActive_) {
                 break;
             }
@@ -100,7 +100,7 @@ void RegisterModel::ApplyExposureFeature(int feature) {
         case kBalanceRatioBlue: {
             const int channel = feature - kBalanceRatioRed;
             U32& ratio = balanceRatio_[channel];
-            ratio.written = std::clamp(ratio.written, 4096u, 32767u);
+            ratio.written = std::clamp(ratio.written, regmodel::kBalanceRatioMin, regmodel::kBalanceRatioMax);
             if (balanceWhiteAuto_.applied != 0 && acquisitionActive_) {
                 break;
             }

@@ -33,6 +33,12 @@ inline std::uint32_t RoundDown(std::uint32_t value, std::uint32_t step) {
 constexpr std::uint32_t kWidthMin = 96;
 constexpr std::uint32_t kOffsetIncrement = 8;
 
+// Lower limit of the gain register (factor 1 in units of 1/256) and the limits
+// of the balance-ratio registers (units of 1/4096).
+constexpr std::uint32_t kGainMin = 256;
+constexpr std::uint32_t kBalanceRatioMin = 4096;
+constexpr std::uint32_t kBalanceRatioMax = 32767;
+
 // The offset that centres an image of this size on the sensor, on the offsets' increment.
 inline std::uint32_t CentredOffset(std::uint32_t sensorSize, std::uint32_t size) {
     return RoundDown((sensorSize - size) / 2, kOffsetIncrement);

@@ -158,7 +158,8 @@ void RegisterModel::BuildFeatureRegisters() {
     exposureTimeNode_ = Place<UNode>(0x10000584, model::kExposureTimeMin, model::kExposureTimeMax, 1u,
                                      &exposureTime_.written, &exposureTime_.written, feature(kExposureTime));
     batch(exposureTimeNode_);
-    gainNode_ = Place<UNode>(0x10000594, 256u, model::kGainMax, 1u, &gain_.written, &gain_.written, feature(kGain));
+    gainNode_ = Place<UNode>(0x10000594, regmodel::kGainMin, model::kGainMax, 1u, &gain_.written, &gain_.written,
+                             feature(kGain));
     batch(gainNode_);
     batch(Place<ModelEnumRW>(0x100005A4, nullptr, 2, 0x3, &gainAuto_.applied, &gainAuto_.written, feature(kGainAuto)));
     batch(Place<UNode>(0x100006AC, 20u, 2559u, 1u, &frameRate_.applied, &frameRate_.written, feature(kFrameRate)));
@@ -176,9 +177,10 @@ void RegisterModel::BuildFeatureRegisters() {
     batch(Place<ModelEnumRW>(0x1000080C, nullptr, 2, 0x3, &balanceWhiteAuto_.applied, &balanceWhiteAuto_.written,
                              feature(kBalanceWhiteAuto)));
     for (int channel = 0; channel < kBalanceChannels; ++channel) {
-        balanceRatioNodes_[channel] = Place<UNode>(0x10000890 + 0x10 * channel, 4096u, 32767u, 1u,
-                                                   &balanceRatio_[channel].written, &balanceRatio_[channel].written,
-                                                   feature(static_cast<ExposureFeature>(kBalanceRatioRed + channel)));
+        balanceRatioNodes_[channel] =
+            Place<UNode>(0x10000890 + 0x10 * channel, regmodel::kBalanceRatioMin, regmodel::kBalanceRatioMax, 1u,
+                         &balanceRatio_[channel].written, &balanceRatio_[channel].written,
+                         feature(static_cast<ExposureFeature>(kBalanceRatioRed + channel)));
         batch(balanceRatioNodes_[channel]);
     }
     batch(Place<ModelEnumRW>(0x10000900, nullptr, 4, 0xF, &autoFunctionProfile_.applied, &autoFunctionProfile_.written,
