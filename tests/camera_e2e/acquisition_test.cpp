@@ -28,6 +28,13 @@ protected:
         EXPECT_EQ(size, sizeof text);
         return std::string(text, strnlen(text, sizeof text));
     }
+    // Opens Stream0 of the open camera and reads its payload size.
+    void OpenStream(void** stream, size_t* payload) {
+        ASSERT_EQ(g.DevOpenDataStream(device, "Stream0", stream), GC_ERR_SUCCESS);
+        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+        size_t size = sizeof *payload;
+        ASSERT_EQ(g.DSGetInfo(*stream, STREAM_INFO_PAYLOAD_SIZE, &type, payload, &size), GC_ERR_SUCCESS);
+    }
     template <class T>
     T BufferInfo(void* stream, void* buffer, BUFFER_INFO_CMD command) {
         T value{};
@@ -66,11 +73,9 @@ TEST_F(Acquisition, RemotePortServesTheCamerasBootstrapRegisters) {
 TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
     void* stream = nullptr;
-    ASSERT_EQ(g.DevOpenDataStream(device, "Stream0", &stream), GC_ERR_SUCCESS);
     size_t payload = 0;
-    INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
-    size_t size = sizeof payload;
-    ASSERT_EQ(g.DSGetInfo(stream, STREAM_INFO_PAYLOAD_SIZE, &type, &payload, &size), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(&stream, &payload));
+    size_t size = 0;
     ASSERT_GT(payload, 0u);
 
     std::vector<void*> buffers(3);
@@ -121,11 +126,9 @@ TEST_F(Acquisition, ClosingTheDeviceClosesItsOpenStream) {
 TEST_F(Acquisition, ClosingTheDeviceWhileCapturingTearsEverythingDown) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
     void* stream = nullptr;
-    ASSERT_EQ(g.DevOpenDataStream(device, "Stream0", &stream), GC_ERR_SUCCESS);
     size_t payload = 0;
-    INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
-    size_t size = sizeof payload;
-    ASSERT_EQ(g.DSGetInfo(stream, STREAM_INFO_PAYLOAD_SIZE, &type, &payload, &size), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(&stream, &payload));
+    size_t size = 0;
     for (int i = 0; i < 2; ++i) {
         void* buffer = nullptr;
         ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, payload, nullptr, &buffer), GC_ERR_SUCCESS);
