@@ -47,7 +47,9 @@ public:
         SetHandle(0x20);
     }
     ~TestStream() override {
-        Close();
+        if (closeOnDestruction) {
+            Close();
+        }
         WaitExEventClose(wake_);
     }
 
@@ -84,6 +86,8 @@ public:
     std::map<std::string, GC_ERROR> failures;
     uint64_t payload = 64;
     bool freezeEngine = false;
+    // Off: the stream is destroyed as it stands, without a Close.
+    bool closeOnDestruction = true;
 
 protected:
     void CreatePortInfo() override {

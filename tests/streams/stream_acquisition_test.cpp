@@ -339,6 +339,25 @@ TEST_F(StreamAcquisitionTest, UnregisterWhileTheWaiterWantsTheStreamLock) {
     EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_AWAIT_DELIVERY), 1u);
 }
 
+TEST(StreamTeardownTest, DestroyingAStreamEndsItsRegisteredEvent) {
+    boost::shared_ptr<IEvent> event;
+    {
+        TestStream stream;
+        stream.closeOnDestruction = false;
+        ASSERT_EQ(stream.Open(), GC_ERR_SUCCESS);
+        EVENT_HANDLE handle = nullptr;
+        ASSERT_EQ(stream.RegisterEvent(EVENT_NEW_BUFFER, &handle), GC_ERR_SUCCESS);
+        event = CHandleRegistry::Instance().GetEvent(reinterpret_cast<uintptr_t>(handle));
+        ASSERT_TRUE(event);
+    }
+    // The event no longer reaches the stream that is gone.
+    size_t size = 0;
+    EXPECT_EQ(event->GetData(nullptr, &size, 0), GC_ERR_NOT_INITIALIZED);
+    EXPECT_EQ(event->Flush(), GC_ERR_NOT_INITIALIZED);
+    INFO_DATATYPE type = 0;
+    EXPECT_EQ(event->GetInfo(EVENT_NUM_IN_QUEUE, &type, nullptr, &size), GC_ERR_NOT_INITIALIZED);
+}
+
 TEST_F(StreamAcquisitionTest, CloseEndsAPendingWait) {
     AnnounceAndQueue(1, 1);
     boost::shared_ptr<IEvent> event = Register();

@@ -102,6 +102,12 @@ TEST_F(StreamQueueTest, HandlesThatNameNoAnnouncedBufferAreInvalid) {
         EXPECT_EQ(BufferInfoBool(handle, BUFFER_INFO_NEW_DATA, value), GC_ERR_INVALID_HANDLE);
         uint32_t parts = 0;
         EXPECT_EQ(stream.GetNumBufferParts(handle, &parts), GC_ERR_INVALID_HANDLE);
+        INFO_DATATYPE type = 0;
+        size_t size = 0;
+        EXPECT_EQ(stream.GetBufferPartInfo(handle, 0, BUFFER_PART_INFO_BASE, &type, nullptr, &size),
+                  GC_ERR_INVALID_HANDLE);
+        size_t chunks = 0;
+        EXPECT_EQ(stream.GetBufferChunkData(handle, nullptr, &chunks), GC_ERR_INVALID_HANDLE);
     }
 }
 
