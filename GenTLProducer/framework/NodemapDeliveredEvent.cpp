@@ -8,7 +8,7 @@
 CNodemapDeliveredEvent::CNodemapDeliveredEvent(uint64_t maxDataSize) : maxDataSize_(maxDataSize) {}
 
 CNodemapDeliveredEvent::~CNodemapDeliveredEvent() {
-    Teardown();
+    CNodemapDeliveredEvent::Deinit();
 }
 
 GC_ERROR CNodemapDeliveredEvent::Init() {
@@ -58,10 +58,6 @@ bool CNodemapDeliveredEvent::Deinit() {
     WaitExEventClose(signal_);
     signal_ = nullptr;
     return removed;
-}
-
-void CNodemapDeliveredEvent::Teardown() {
-    CNodemapDeliveredEvent::Deinit();
 }
 
 GC_ERROR CNodemapDeliveredEvent::ExtractEventData(void* buffer, size_t* size) {

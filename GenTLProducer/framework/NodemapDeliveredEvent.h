@@ -33,7 +33,6 @@ public:
 
 private:
     using CDefaultEvent::Init;
-    void Teardown();
 
     const uint64_t maxDataSize_;
     std::deque<std::vector<uint8_t>> items_;
