@@ -171,12 +171,14 @@ TEST(RegisterChecks, ReadStatusByFlags) {
     for (const auto& c : cases) {
         TestNumericRW<unsigned int> node(0, 10, 1, 4);
         node.flags = c.flags;
-        std::uint32_t words[4] = {0, 0, 0, 0};
+        constexpr std::uint32_t kUntouched = 0xEEEEEEEE;
+        std::uint32_t words[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
         EXPECT_EQ(node.Read(0, words, 16), c.status) << int(c.flags);
         if (c.status != kSuccess) {
             // A refused read leaves the destination alone, header included.
-            EXPECT_EQ(words[0], 0u);
-            EXPECT_EQ(words[3], 0u);
+            for (std::uint32_t word : words) {
+                EXPECT_EQ(word, kUntouched) << int(c.flags);
+            }
         }
     }
 }
@@ -252,6 +254,12 @@ TEST(BoolRWRegister, WriteLockedStoresNothing) {
     EXPECT_EQ(node.sets, 0);
 }
 
+TEST(NumericRWRegister, IncrementBelowOneCountsAsOne) {
+    TestNumericRW<unsigned int> node(10, 1000, 0, 500);
+    EXPECT_EQ(WriteWord(node, 12, 731), kSuccess);
+    EXPECT_EQ(node.value, 731u);
+}
+
 // ---- enumeration ----
 
 const std::uint32_t kTable[] = {10, 20, 30, 40};
@@ -269,6 +277,12 @@ TEST(EnumRWRegister, ImageHasOneAvailabilityWordPerEntryThenTheValue) {
     node.flags |= RegisterFlags::ValueOnly;
     EXPECT_EQ(node.GetSize(), 4u);
     EXPECT_EQ(ReadWords(node, 0, 4), Words{20});
+}
+
+TEST(EnumRWRegister, IndexBeyondTheTableReadsZero) {
+    TestEnumRW node(kTable, 4, 0b1011);
+    node.index = 4;
+    EXPECT_EQ(ReadWords(node, 128, 4), Words{0});
 }
 
 TEST(EnumRWRegister, WriteChecks) {
