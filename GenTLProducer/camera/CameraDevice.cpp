@@ -181,14 +181,6 @@ GC_ERROR Device::CreateStream(uint64_t index, DS_HANDLE* handle) {
         }
     }
     const boost::shared_ptr<IEnumerationInfo> info = streams.at(index).info;
-    const auto stream = boost::make_shared<Stream>(info, GetHandle(), grabber, m_pRemotePort.get());
-    const GC_ERROR status = stream->Open();
-    if (status != GC_ERR_SUCCESS) {
-        return status;
-    }
-    const uint64_t value = CHandleRegistry::Instance().RegisterModule(stream);
-    stream->SetHandle(value);
-    streams.at(index).stream = stream;
-    *handle = ToHandle<DS_HANDLE>(stream->GetHandle());
-    return GC_ERR_SUCCESS;
+    return OpenAndRegisterChild(boost::make_shared<Stream>(info, GetHandle(), grabber, m_pRemotePort.get()),
+                                streams.at(index).stream, handle);
 }

@@ -67,14 +67,5 @@ void Interface::CreatePortInfo() {
 
 GC_ERROR Interface::CreateDevice(uint64_t index, DEVICE_ACCESS_FLAGS flags, DEV_HANDLE* handle) {
     const boost::shared_ptr<CDefaultDeviceInfo> info = devices.at(index).info;
-    const auto device = boost::make_shared<Device>(info, GetHandle(), flags);
-    const GC_ERROR status = device->Open();
-    if (status != GC_ERR_SUCCESS) {
-        return status;
-    }
-    const uint64_t value = CHandleRegistry::Instance().RegisterModule(device);
-    device->SetHandle(value);
-    devices.at(index).device = device;
-    *handle = reinterpret_cast<DEV_HANDLE>(static_cast<uintptr_t>(device->GetHandle()));
-    return GC_ERR_SUCCESS;
+    return OpenAndRegisterChild(boost::make_shared<Device>(info, GetHandle(), flags), devices.at(index).device, handle);
 }

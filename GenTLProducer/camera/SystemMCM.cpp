@@ -50,14 +50,6 @@ void SystemMCM::CreatePortInfo() {
 
 GC_ERROR SystemMCM::CreateInterface(uint64_t index, IF_HANDLE* handle) {
     const boost::shared_ptr<IEnumerationInfo> info = interfaces.at(index).info;
-    const auto iface = boost::make_shared<Interface>(info, GetHandle());
-    const GC_ERROR status = iface->Open();
-    if (status != GC_ERR_SUCCESS) {
-        return status;
-    }
-    const uint64_t value = CHandleRegistry::Instance().RegisterModule(iface);
-    iface->SetHandle(value);
-    interfaces.at(index).interface = iface;
-    *handle = reinterpret_cast<IF_HANDLE>(static_cast<uintptr_t>(iface->GetHandle()));
-    return GC_ERR_SUCCESS;
+    return OpenAndRegisterChild(boost::make_shared<Interface>(info, GetHandle()), interfaces.at(index).interface,
+                                handle);
 }

@@ -72,3 +72,19 @@ uint64_t MakeBufferHandleValue(uint64_t index);
 bool IsBufferHandle(uint64_t handle);
 // The index of a buffer handle, -1 for any other handle.
 int64_t BufferHandleIndex(uint64_t handle);
+
+// Opens a child module made for an entry of its parent's list, registers it,
+// stores it in the entry and hands out its handle. A failing Open is returned
+// as it is and leaves the entry and the handle untouched.
+template <class Module, class Slot>
+GC_ERROR OpenAndRegisterChild(const boost::shared_ptr<Module>& child, Slot& slot, void** handle) {
+    const GC_ERROR status = child->Open();
+    if (status != GC_ERR_SUCCESS) {
+        return status;
+    }
+    const uint64_t value = CHandleRegistry::Instance().RegisterModule(child);
+    child->SetHandle(value);
+    slot = child;
+    *handle = reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+    return GC_ERR_SUCCESS;
+}

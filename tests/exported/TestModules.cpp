@@ -146,16 +146,8 @@ public:
 
 protected:
     GC_ERROR CreateStream(uint64_t index, DS_HANDLE* handleOut) override {
-        const boost::shared_ptr<IStream> stream = CreateTestStream(streams[index].info, GetHandle());
-        const GC_ERROR status = stream->Open();
-        if (status != GC_ERR_SUCCESS) {
-            return status;
-        }
-        const uint64_t value = CHandleRegistry::Instance().RegisterModule(stream);
-        stream->SetHandle(value);
-        streams[index].stream = stream;
-        *handleOut = HandlePointer(value);
-        return GC_ERR_SUCCESS;
+        return OpenAndRegisterChild(CreateTestStream(streams[index].info, GetHandle()), streams[index].stream,
+                                    handleOut);
     }
 
 private:
@@ -184,16 +176,8 @@ public:
 
 protected:
     GC_ERROR CreateDevice(uint64_t index, DEVICE_ACCESS_FLAGS flags, DEV_HANDLE* handleOut) override {
-        auto device = boost::make_shared<TestDevice>(devices[index].info, GetHandle(), flags);
-        const GC_ERROR status = device->Open();
-        if (status != GC_ERR_SUCCESS) {
-            return status;
-        }
-        const uint64_t value = CHandleRegistry::Instance().RegisterModule(device);
-        device->SetHandle(value);
-        devices[index].device = device;
-        *handleOut = HandlePointer(value);
-        return GC_ERR_SUCCESS;
+        return OpenAndRegisterChild(boost::make_shared<TestDevice>(devices[index].info, GetHandle(), flags),
+                                    devices[index].device, handleOut);
     }
 };
 
@@ -211,16 +195,8 @@ public:
 
 protected:
     GC_ERROR CreateInterface(uint64_t index, IF_HANDLE* handleOut) override {
-        auto iface = boost::make_shared<TestInterface>(interfaces[index].info, GetHandle());
-        const GC_ERROR status = iface->Open();
-        if (status != GC_ERR_SUCCESS) {
-            return status;
-        }
-        const uint64_t value = CHandleRegistry::Instance().RegisterModule(iface);
-        iface->SetHandle(value);
-        interfaces[index].interface = iface;
-        *handleOut = HandlePointer(value);
-        return GC_ERR_SUCCESS;
+        return OpenAndRegisterChild(boost::make_shared<TestInterface>(interfaces[index].info, GetHandle()),
+                                    interfaces[index].interface, handleOut);
     }
 };
 

@@ -106,16 +106,8 @@ void TestDevice::CreatePortInfo() {
 }
 
 GC_ERROR TestDevice::CreateStream(uint64_t index, DS_HANDLE* handleOut) {
-    auto stream = boost::make_shared<FakeStream>(streams.at(index).info, handle);
-    const GC_ERROR status = stream->Open();
-    if (status != GC_ERR_SUCCESS) {
-        return status;
-    }
-    const uint64_t streamHandle = CHandleRegistry::Instance().RegisterModule(stream);
-    stream->SetHandle(streamHandle);
-    streams.at(index).stream = stream;
-    *handleOut = HandlePointer(streamHandle);
-    return GC_ERR_SUCCESS;
+    return OpenAndRegisterChild(boost::make_shared<FakeStream>(streams.at(index).info, handle),
+                                streams.at(index).stream, handleOut);
 }
 
 boost::shared_ptr<IStream> TestDevice::StreamAt(size_t index) {
@@ -153,16 +145,8 @@ void TestInterface::CreatePortInfo() {
 }
 
 GC_ERROR TestInterface::CreateDevice(uint64_t index, DEVICE_ACCESS_FLAGS flags, DEV_HANDLE* handleOut) {
-    auto device = boost::make_shared<TestDevice>(devices.at(index).info, handle, flags, discovery);
-    const GC_ERROR status = device->Open();
-    if (status != GC_ERR_SUCCESS) {
-        return status;
-    }
-    const uint64_t deviceHandle = CHandleRegistry::Instance().RegisterModule(device);
-    device->SetHandle(deviceHandle);
-    devices.at(index).device = device;
-    *handleOut = HandlePointer(deviceHandle);
-    return GC_ERR_SUCCESS;
+    return OpenAndRegisterChild(boost::make_shared<TestDevice>(devices.at(index).info, handle, flags, discovery),
+                                devices.at(index).device, handleOut);
 }
 
 GC_ERROR TestSystem::UpdateInterfaceList(bool8_t* changed, uint64_t timeoutMs) {
@@ -184,16 +168,8 @@ void TestSystem::CreatePortInfo() {
 }
 
 GC_ERROR TestSystem::CreateInterface(uint64_t index, IF_HANDLE* handleOut) {
-    auto module = boost::make_shared<TestInterface>(interfaces.at(index).info, handle, discovery);
-    const GC_ERROR status = module->Open();
-    if (status != GC_ERR_SUCCESS) {
-        return status;
-    }
-    const uint64_t interfaceHandle = CHandleRegistry::Instance().RegisterModule(module);
-    module->SetHandle(interfaceHandle);
-    interfaces.at(index).interface = module;
-    *handleOut = HandlePointer(interfaceHandle);
-    return GC_ERR_SUCCESS;
+    return OpenAndRegisterChild(boost::make_shared<TestInterface>(interfaces.at(index).info, handle, discovery),
+                                interfaces.at(index).interface, handleOut);
 }
 
 uint32_t ReadU32(IPort& port, uint64_t address) {
