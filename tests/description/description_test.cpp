@@ -53,7 +53,9 @@ uint64_t AddressOf(const std::string& name) {
 }
 
 TEST(CameraDescriptionTest, SatisfiesTheSchemaRules) {
-    EXPECT_EQ(genapi_xml::CheckSchema(Document()), std::vector<std::string>{});
+    uint64_t size = 0;
+    const char* data = description::Text(&size);
+    EXPECT_EQ(genapi_xml::CheckSchema(data, size), std::vector<std::string>{});
     const auto& root = Document().rootAttributes;
     EXPECT_EQ(root.at("ModelName"), model::kModelName);
     EXPECT_EQ(root.at("VendorName"), "Halvik");
@@ -64,8 +66,6 @@ TEST(CameraDescriptionTest, SatisfiesTheSchemaRules) {
     EXPECT_TRUE(IsGuid(root.at("VersionGuid")));
     EXPECT_NE(root.at("ProductGuid"), root.at("VersionGuid"));
 
-    uint64_t size = 0;
-    const char* data = description::Text(&size);
     const std::string text(data, size);
     EXPECT_EQ(text.substr(0, 54), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
     EXPECT_EQ(text.find('@'), std::string::npos) << "unreplaced template value";
@@ -262,10 +262,11 @@ TEST(CameraDescriptionTest, LocksAndAvailabilityPointAtStatusRegisters) {
     const std::vector<std::string> entries = {"Mono8", "YUV422_8_UYVY", "BayerBG16"};
     const uint64_t indices[] = {0, 6, 24};
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Node& entry = Get("EnumEntry_PixelFormat_" + entries[i]);
-        EXPECT_EQ(Address(Get(entry.Child("pIsAvailable"))), 0x1000047C + 4 * indices[i]) << entries[i];
+        const Node* entry = Document().Entry("PixelFormat", entries[i]);
+        ASSERT_NE(entry, nullptr) << entries[i];
+        EXPECT_EQ(Address(Get(entry->Child("pIsAvailable"))), 0x1000047C + 4 * indices[i]) << entries[i];
     }
-    EXPECT_EQ(Get("EnumEntry_PixelFormat_YUV422_8_UYVY").Child("Value"), std::to_string(0x0210001F));
+    EXPECT_EQ(Document().Entry("PixelFormat", "YUV422_8_UYVY")->Child("Value"), std::to_string(0x0210001F));
     // TriggerActivation is available only while the source is Line1.
     const Node& available = Get(Get("TriggerActivation").Child("pIsAvailable"));
     EXPECT_EQ(available.type, "IntSwissKnife");

@@ -24,13 +24,18 @@ using module_layouts::kStream;
 using module_layouts::kSystem;
 using module_layouts::Reg;
 
-Document Load(const char* resource) {
+std::string Text(const char* resource) {
     uint64_t size = 0;
     const char* text = FindEmbeddedXml(resource, &size);
     if (text == nullptr) {
         throw std::runtime_error(std::string("no document ") + resource);
     }
-    return genapi_xml::Parse(text, size);
+    return std::string(text, size);
+}
+
+Document Load(const char* resource) {
+    const std::string text = Text(resource);
+    return genapi_xml::Parse(text.data(), text.size());
 }
 
 bool IsRegister(const Node& node) {
@@ -41,8 +46,8 @@ class ModuleDescriptionTest : public testing::TestWithParam<const Description*> 
 
 TEST_P(ModuleDescriptionTest, IsValidGenApi11) {
     const Description& d = *GetParam();
+    EXPECT_EQ(genapi_xml::CheckSchema(Text(d.resource)), std::vector<std::string>{});
     const Document doc = Load(d.resource);
-    EXPECT_EQ(genapi_xml::CheckSchema(doc), std::vector<std::string>{});
 
     auto attr = [&](const char* name) {
         auto it = doc.rootAttributes.find(name);
@@ -132,7 +137,7 @@ TEST(ModuleDescriptionDetailTest, SelectorsEnumerationsAndFormulas) {
               (std::vector<std::string>{"InterfaceID", "InterfaceDisplayName"}));
     EXPECT_EQ(system.Find("InterfaceUpdateList")->Child("CommandValue"), "1");
     EXPECT_EQ(system.Find("InterfaceSelector_MaxReg")->Child("pInvalidator"), "InterfaceUpdateList_Reg");
-    const Node* custom = system.Find("EnumEntry_TLType_Custom");
+    const Node* custom = system.Entry("TLType", "Custom");
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(custom->Child("Value"), "6");
 
@@ -151,7 +156,7 @@ TEST(ModuleDescriptionDetailTest, SelectorsEnumerationsAndFormulas) {
     EXPECT_EQ(device.Find("EventDeviceLostPort")->Child("ImposedAccessMode"), "RO");
     EXPECT_EQ(device.Find("EventDeviceLostValue")->nameSpace, "");
     EXPECT_EQ(device.Find("EventNotificationSelector_Reg")->Child("PollingTime"), "1000");
-    EXPECT_EQ(device.Find("EnumEntry_EventNotification_Once")->Child("Value"), "2");
+    EXPECT_EQ(device.Entry("EventNotification", "Once")->Child("Value"), "2");
 
     const Document stream = Load("DataStreamMCM.xml");
     EXPECT_EQ(stream.Find("StatisticBufferUnderrunCount_Reg")->Child("Sign"), "Signed");

@@ -2,8 +2,10 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -48,8 +50,8 @@ void ReadNode(xmlNode* element, const std::string& group, const std::string& par
         if (child->type != XML_ELEMENT_NODE) {
             continue;
         }
-        if (Name(child) == "EnumEntry") {
-            nodes[index].children.emplace_back("EnumEntry", Attribute(child, "Name"));
+        if (Name(child) == "EnumEntry" || Name(child) == "StructEntry") {
+            nodes[index].children.emplace_back(Name(child), Attribute(child, "Name"));
             ReadNode(child, group, node.name, nodes);
         } else {
             nodes[index].children.emplace_back(Name(child), Content(child));
@@ -57,77 +59,142 @@ void ReadNode(xmlNode* element, const std::string& group, const std::string& par
     }
 }
 
-// Element order of each node type in the GenApi 1.1 schema. Each rank lists the
-// elements that may stand at that place (a choice); ranks must not go backwards.
-using Ranks = std::vector<std::set<std::string>>;
+// The schema's keys: which kinds of node each pointer element may name. Kinds
+// grouped by the value interface they offer.
+using Kinds = std::set<std::string>;
 
-Ranks Common() {
-    return {{"Extension"},         {"ToolTip"}, {"Description"},    {"DisplayName"},  {"Visibility"}, {"DocuURL"},
-            {"IsDeprecated"},      {"EventID"}, {"pIsImplemented"}, {"pIsAvailable"}, {"pIsLocked"},  {"pBlockPolling"},
-            {"ImposedAccessMode"}, {"pError"},  {"pAlias"},         {"pCastAlias"}};
+const Kinds kIntegerKinds = {"Integer", "IntReg", "MaskedIntReg", "IntConverter", "IntSwissKnife", "StructEntry"};
+const Kinds kNumberKinds = {"Integer",     "IntReg", "MaskedIntReg", "IntConverter", "IntSwissKnife",
+                            "StructEntry", "Float",  "FloatReg",     "Converter",    "SwissKnife"};
+const Kinds kIntegerOrBooleanKinds = {"Integer",       "IntReg",      "MaskedIntReg", "IntConverter",
+                                      "IntSwissKnife", "StructEntry", "Boolean"};
+const Kinds kVariableKinds = {"Integer", "IntReg",   "MaskedIntReg", "IntConverter", "IntSwissKnife", "StructEntry",
+                              "Float",   "FloatReg", "Converter",    "SwissKnife",   "Boolean",       "Enumeration"};
+const Kinds kStringKinds = {"String", "StringReg"};
+const Kinds kEnumerationKinds = {"Enumeration"};
+const Kinds kPortKinds = {"Port"};
+const Kinds kNoKind = {"-"};  // for elements without a rule: nothing may be named
+const Kinds kAnyKind = {};    // every node (enumeration entries have no key)
+
+// The first rule whose owner and element match applies.
+struct ReferenceRule {
+    std::string owner;    // node kind, or "" for every kind
+    std::string element;  // pointer element, or "" for every other one
+    const Kinds* kinds;
+};
+
+const ReferenceRule kReferenceRules[] = {
+    {"", "pFeature", &kAnyKind},
+    {"", "pInvalidator", &kAnyKind},
+    {"", "pSelected", &kAnyKind},
+    {"", "pAlias", &kAnyKind},
+    {"", "pCastAlias", &kAnyKind},
+    {"", "pIsImplemented", &kIntegerOrBooleanKinds},
+    {"", "pIsAvailable", &kIntegerOrBooleanKinds},
+    {"", "pIsLocked", &kIntegerOrBooleanKinds},
+    {"", "pBlockPolling", &kIntegerOrBooleanKinds},
+    {"", "pError", &kEnumerationKinds},
+    {"", "pPort", &kPortKinds},
+    {"", "pAddress", &kIntegerKinds},
+    {"", "pLength", &kIntegerKinds},
+    {"", "pIndex", &kIntegerKinds},
+    {"", "pCommandValue", &kIntegerKinds},
+    {"", "pChunkID", &kIntegerKinds},
+    {"", "pVariable", &kVariableKinds},
+    {"Integer", "", &kIntegerKinds},  // pValue, pValueCopy, pMin, pMax, pInc, pValueIndexed, pValueDefault
+    {"Float", "", &kNumberKinds},
+    {"Boolean", "pValue", &kIntegerOrBooleanKinds},
+    {"Command", "pValue", &kIntegerKinds},
+    {"Enumeration", "pValue", &kIntegerKinds},
+    {"String", "pValue", &kStringKinds},
+    {"Converter", "pValue", &kNumberKinds},
+    {"IntConverter", "pValue", &kNumberKinds},
+};
+
+// The kinds of node that `element` of an `owner` node may name (empty: any);
+// null when the element is not a pointer to a node.
+const Kinds* AllowedKinds(const std::string& owner, const std::string& element) {
+    if (element.size() < 2 || element[0] != 'p' || !std::isupper(static_cast<unsigned char>(element[1]))) {
+        return nullptr;
+    }
+    for (const ReferenceRule& rule : kReferenceRules) {
+        const bool ownerMatches = rule.owner.empty() || rule.owner == owner;
+        if (ownerMatches && (rule.element.empty() || rule.element == element)) {
+            return rule.kinds;
+        }
+    }
+    return &kNoKind;
 }
 
-Ranks With(Ranks ranks, const Ranks& more) {
-    ranks.insert(ranks.end(), more.begin(), more.end());
-    return ranks;
+std::vector<std::string> CheckReferences(const Document& document) {
+    std::vector<std::string> problems;
+    std::map<std::string, const Node*> byName;
+    std::set<std::pair<std::string, std::string>> entries;
+    for (const Node& node : document.nodes) {
+        if (node.type == "EnumEntry") {
+            if (!entries.emplace(node.parent, node.name).second) {
+                problems.push_back(node.parent + ": duplicate entry " + node.name);
+            }
+        } else if (!byName.emplace(node.name, &node).second) {
+            problems.push_back("duplicate node name " + node.name);
+        }
+    }
+    for (const Node& node : document.nodes) {
+        for (const auto& child : node.children) {
+            const Kinds* kinds = AllowedKinds(node.type, child.first);
+            if (kinds == nullptr) {
+                continue;
+            }
+            const auto target = byName.find(child.second);
+            if (target == byName.end()) {
+                problems.push_back(node.name + ": " + child.first + " names unknown node " + child.second);
+            } else if (!kinds->empty() && kinds->count(target->second->type) == 0) {
+                problems.push_back(node.name + ": " + child.first + " names " + target->second->type + " " +
+                                   child.second);
+            }
+        }
+    }
+    return problems;
 }
 
-const std::map<std::string, Ranks>& Orders() {
-    static const std::map<std::string, Ranks> orders = [] {
-        const Ranks registerBase = {
-            {"pInvalidator"},      {"Streamable"},  {"Address", "IntSwissKnife", "pAddress", "pIndex"},
-            {"Length", "pLength"}, {"AccessMode"},  {"pPort"},
-            {"Cachable"},          {"PollingTime"}, {"pSelected"}};
-        // Value, limits and display of Integer and Float.
-        const Ranks numberBase = {{"pInvalidator"}, {"Streamable"},    {"Value", "pValueCopy", "pValue"},
-                                  {"Min", "pMin"},  {"Max", "pMax"},   {"Inc", "pInc"},
-                                  {"Unit"},         {"Representation"}};
-        std::map<std::string, Ranks> o;
-        o["Category"] = With(Common(), {{"pFeature"}});
-        o["Integer"] = With(With(Common(), numberBase), {{"pSelected"}});
-        o["String"] = With(Common(), {{"pInvalidator"}, {"Streamable"}, {"Value", "pValue"}, {"pSelected"}});
-        o["Enumeration"] = With(
-            Common(),
-            {{"pInvalidator"}, {"Streamable"}, {"EnumEntry"}, {"Value", "pValue"}, {"pSelected"}, {"PollingTime"}});
-        o["EnumEntry"] = With(Common(), {{"Value"}, {"NumericValue"}, {"Symbolic"}, {"IsSelfClearing"}});
-        o["Boolean"] =
-            With(Common(),
-                 {{"pInvalidator"}, {"Streamable"}, {"Value", "pValue"}, {"OnValue"}, {"OffValue"}, {"pSelected"}});
-        o["Command"] =
-            With(Common(), {{"pInvalidator"}, {"Value", "pValue"}, {"CommandValue", "pCommandValue"}, {"PollingTime"}});
-        o["IntSwissKnife"] = With(
-            Common(),
-            {{"pInvalidator"}, {"pVariable"}, {"Constant"}, {"Expression"}, {"Formula"}, {"Unit"}, {"Representation"}});
-        o["Float"] = With(With(Common(), numberBase), {{"DisplayNotation"}, {"DisplayPrecision"}, {"pSelected"}});
-        o["Converter"] = With(Common(), {{"pInvalidator"},
-                                         {"pVariable"},
-                                         {"Constant"},
-                                         {"Expression"},
-                                         {"FormulaTo"},
-                                         {"FormulaFrom"},
-                                         {"pValue"},
-                                         {"Unit"},
-                                         {"Representation"},
-                                         {"DisplayNotation"},
-                                         {"DisplayPrecision"},
-                                         {"Slope"},
-                                         {"IsLinear"}});
-        o["Port"] = With(Common(), {{"ChunkID", "pChunkID"}, {"SwapEndianess"}, {"CacheChunkData"}});
-        o["StringReg"] = With(Common(), registerBase);
-        o["Register"] = With(Common(), registerBase);
-        o["IntReg"] = With(With(Common(), registerBase), {{"Sign"}, {"Endianess"}});
-        return o;
+void CollectSchemaError(void* problems, xmlErrorPtr error) {
+    std::string text = Text(reinterpret_cast<const xmlChar*>(error->message));
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    static_cast<std::vector<std::string>*>(problems)->push_back("line " + std::to_string(error->line) + ": " + text);
+}
+
+// The schema subset, parsed once.
+xmlSchema* Schema() {
+    static const std::unique_ptr<xmlSchema, void (*)(xmlSchema*)> schema = [] {
+        std::unique_ptr<xmlSchemaParserCtxt, void (*)(xmlSchemaParserCtxt*)> parser(
+            xmlSchemaNewParserCtxt(XOLM_GENAPI_SCHEMA), xmlSchemaFreeParserCtxt);
+        std::unique_ptr<xmlSchema, void (*)(xmlSchema*)> parsed(xmlSchemaParse(parser.get()), xmlSchemaFree);
+        if (!parsed) {
+            throw std::runtime_error(std::string("cannot read the schema ") + XOLM_GENAPI_SCHEMA);
+        }
+        return parsed;
     }();
-    return orders;
+    return schema.get();
 }
 
-// Child elements whose text names another node.
-const std::set<std::string>& References() {
-    static const std::set<std::string> references = {
-        "pFeature",      "pValue",   "pMin",      "pMax",           "pInc",         "pSelected",
-        "pInvalidator",  "pPort",    "pVariable", "pIsImplemented", "pIsAvailable", "pIsLocked",
-        "pCommandValue", "pAddress", "pLength",   "pValueCopy",     "pIndex"};
-    return references;
+std::vector<std::string> Validate(const char* text, size_t size) {
+    std::vector<std::string> problems;
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> doc(
+        xmlReadMemory(text, static_cast<int>(size), "description.xml", nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlFreeDoc);
+    if (!doc) {
+        return {"not well-formed XML"};
+    }
+    std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxt*)> validator(xmlSchemaNewValidCtxt(Schema()),
+                                                                                 xmlSchemaFreeValidCtxt);
+    xmlSchemaSetValidStructuredErrors(validator.get(), CollectSchemaError, &problems);
+    if (xmlSchemaValidateDoc(validator.get(), doc.get()) != 0 && problems.empty()) {
+        problems.push_back("not valid against the schema");
+    }
+    return problems;
 }
 
 }  // namespace
@@ -157,7 +224,16 @@ bool Node::Has(const std::string& element) const {
 
 const Node* Document::Find(const std::string& name) const {
     for (const Node& node : nodes) {
-        if (node.name == name) {
+        if (node.name == name && node.type != "EnumEntry") {
+            return &node;
+        }
+    }
+    return nullptr;
+}
+
+const Node* Document::Entry(const std::string& enumeration, const std::string& name) const {
+    for (const Node& node : nodes) {
+        if (node.type == "EnumEntry" && node.parent == enumeration && node.name == name) {
             return &node;
         }
     }
@@ -217,53 +293,16 @@ uint64_t ParseNumber(const std::string& text) {
     return value;
 }
 
-std::vector<std::string> CheckSchema(const Document& document) {
-    std::vector<std::string> problems;
-    std::set<std::string> names;
-    for (const Node& node : document.nodes) {
-        if (node.name.empty()) {
-            problems.push_back(node.type + " without Name");
-        } else if (!names.insert(node.name).second) {
-            problems.push_back("duplicate node name " + node.name);
-        }
-        const auto order = Orders().find(node.type);
-        if (order == Orders().end()) {
-            problems.push_back(node.name + ": node type " + node.type + " not checked");
-            continue;
-        }
-        size_t rank = 0;
-        for (const auto& child : node.children) {
-            size_t found = order->second.size();
-            for (size_t r = rank; r < order->second.size(); ++r) {
-                if (order->second[r].count(child.first) != 0) {
-                    found = r;
-                    break;
-                }
-            }
-            if (found == order->second.size()) {
-                problems.push_back(node.name + ": element " + child.first + " out of schema order");
-            } else {
-                rank = found;
-            }
-        }
-    }
-    for (const Node& node : document.nodes) {
-        for (const auto& child : node.children) {
-            if (References().count(child.first) != 0 && document.Find(child.second) == nullptr) {
-                problems.push_back(node.name + ": " + child.first + " names unknown node " + child.second);
-            }
-        }
-        if (node.type == "IntReg" || node.type == "StringReg" || node.type == "Register") {
-            const Node* port = document.Find(node.Child("pPort"));
-            if (port == nullptr || port->type != "Port") {
-                problems.push_back(node.name + ": pPort is not a Port");
-            }
-        }
-        if (node.type == "IntReg" && (!node.Has("Sign") || !node.Has("Endianess"))) {
-            problems.push_back(node.name + ": IntReg without Sign or Endianess");
-        }
+std::vector<std::string> CheckSchema(const char* text, size_t size) {
+    std::vector<std::string> problems = Validate(text, size);
+    if (problems.empty()) {
+        problems = CheckReferences(Parse(text, size));
     }
     return problems;
+}
+
+std::vector<std::string> CheckSchema(const std::string& text) {
+    return CheckSchema(text.data(), text.size());
 }
 
 }  // namespace genapi_xml
