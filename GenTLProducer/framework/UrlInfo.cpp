@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+
+#include <boost/algorithm/hex.hpp>
 
 #include "framework/InfoAnswer.h"
 
@@ -13,13 +16,27 @@ std::string Hex(uint64_t value) {
     return text;
 }
 
+// The 20 bytes that 40 hexadecimal characters stand for; empty for any other text.
+std::string DigestBytes(const char* text) {
+    std::string bytes;
+    if (text == nullptr || std::strlen(text) != 40) {
+        return bytes;
+    }
+    try {
+        boost::algorithm::unhex(text, text + 40, std::back_inserter(bytes));
+    } catch (const boost::algorithm::hex_decode_error&) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
 }  // namespace
 
 CDefaultUrlInfo::CDefaultUrlInfo(const std::string& fileName, uint64_t address, uint64_t size, uint32_t schemaMajor,
                                  uint32_t schemaMinor, uint32_t fileMajor, uint32_t fileMinor, uint32_t fileSubminor,
                                  const char* sha1)
     : url("local:///" + fileName + ";" + Hex(address) + ";" + Hex(size)),
-      sha1(sha1 != nullptr ? sha1 : ""),
+      sha1(DigestBytes(sha1)),
       fileName(fileName),
       address(address),
       size(size),
@@ -48,7 +65,7 @@ GC_ERROR CDefaultUrlInfo::GetInfo(uint32_t command, INFO_DATATYPE* type, void* b
             if (sha1.empty()) {
                 return info::NotImplemented(type, sizeInOut);
             }
-            return info::String(sha1, "URL_INFO_FILE_SHA1_HASH", type, buffer, sizeInOut);
+            return info::Bytes(sha1.data(), sha1.size(), type, buffer, sizeInOut);
         case URL_INFO_FILE_REGISTER_ADDRESS:
             return info::UInt64(address, "URL_INFO_FILE_REGISTER_ADDRESS", type, buffer, sizeInOut);
         case URL_INFO_FILE_SIZE:

@@ -14,7 +14,8 @@
 class CDefaultUrlInfo : public IEnumerationInfo {
 public:
     // The URL is "local:///<file>;<address>;<size>", both numbers in lower-case
-    // hexadecimal without prefix. A null digest counts as empty.
+    // hexadecimal without prefix. The digest is the SHA-1 as 40 hexadecimal
+    // characters; a null, empty or malformed digest counts as none.
     CDefaultUrlInfo(const std::string& fileName, uint64_t address, uint64_t size, uint32_t schemaMajor,
                     uint32_t schemaMinor, uint32_t fileMajor, uint32_t fileMinor, uint32_t fileSubminor,
                     const char* sha1);
@@ -28,7 +29,7 @@ public:
 
 private:
     std::string url;
-    std::string sha1;
+    std::string sha1;  // the 20 bytes of the digest, empty for none
     std::string fileName;
     uint64_t address;
     uint64_t size;

@@ -25,6 +25,21 @@ std::string Sha1Hex(const char* data, size_t size) {
     return text;
 }
 
+// The 20 bytes of the SHA-1 digest, most significant first.
+std::vector<uint8_t> Sha1Bytes(const std::vector<uint8_t>& data) {
+    boost::uuids::detail::sha1 sha1;
+    sha1.process_bytes(data.data(), data.size());
+    unsigned int digest[5];
+    sha1.get_digest(digest);
+    std::vector<uint8_t> bytes;
+    for (unsigned int word : digest) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+        }
+    }
+    return bytes;
+}
+
 TEST(EmbeddedXmlTableTest, RowsDescribeTheBlock) {
     const char* const names[] = {"genicam.xml", "DeviceMCM.xml", "DataStreamMCM.xml", "System.xml", "Interface.xml"};
     ASSERT_EQ(model::kEmbeddedXmlTableSize, 5u);
@@ -144,26 +159,41 @@ TEST(UrlInfoTest, AnswersTheUrlCommands) {
     EXPECT_EQ(Value<int32_t>(u, URL_INFO_FILE_VER_MAJOR, INFO_DATATYPE_INT32), 0);
     EXPECT_EQ(Value<int32_t>(u, URL_INFO_FILE_VER_MINOR, INFO_DATATYPE_INT32), 1);
     EXPECT_EQ(Value<int32_t>(u, URL_INFO_FILE_VER_SUBMINOR, INFO_DATATYPE_INT32), 0);
-    EXPECT_EQ(Text(u, URL_INFO_FILE_SHA1_HASH), FindEmbeddedXmlSha1("genicam.xml"));
+    // The digest as the GenTL standard gives it: 20 bytes of binary SHA-1.
+    INFO_DATATYPE type = INFO_DATATYPE_STRING;
+    std::vector<uint8_t> digest(20);
+    size_t size = 19;
+    EXPECT_EQ(u.GetInfo(URL_INFO_FILE_SHA1_HASH, &type, digest.data(), &size), GC_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(size, 19u);
+    EXPECT_EQ(u.GetInfo(URL_INFO_FILE_SHA1_HASH, &type, nullptr, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(size, 20u);
+    EXPECT_EQ(u.GetInfo(URL_INFO_FILE_SHA1_HASH, &type, digest.data(), &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(type, INFO_DATATYPE_BUFFER);
+    EXPECT_EQ(size, 20u);
+    EXPECT_EQ(digest, Sha1Bytes(document));
     EXPECT_EQ(Value<uint64_t>(u, URL_INFO_FILE_REGISTER_ADDRESS, INFO_DATATYPE_UINT64), 0xC0000000u);
     EXPECT_EQ(Value<uint64_t>(u, URL_INFO_FILE_SIZE, INFO_DATATYPE_UINT64), document.size());
     EXPECT_EQ(Value<int32_t>(u, URL_INFO_SCHEME, INFO_DATATYPE_INT32), URL_SCHEME_LOCAL);
     EXPECT_EQ(Text(u, URL_INFO_FILENAME), "RemoteDevice.xml");
 
-    INFO_DATATYPE type = INFO_DATATYPE_STRING;
-    size_t size = 5;
+    type = INFO_DATATYPE_STRING;
+    size = 5;
     EXPECT_EQ(u.GetInfo(11, &type, nullptr, &size), GC_ERR_NOT_IMPLEMENTED);
     EXPECT_EQ(type, INFO_DATATYPE_UNKNOWN);
     EXPECT_EQ(size, 0u);
 
-    // Without a digest the hash command is one the record does not have.
-    const CDefaultUrlInfo bare("a.xml", 0x10, 0x20, 1, 1, 0, 1, 0, nullptr);
-    EXPECT_STREQ(bare.GetID(), "local:///a.xml;10;20");
-    type = INFO_DATATYPE_STRING;
-    size = 5;
-    EXPECT_EQ(bare.GetInfo(URL_INFO_FILE_SHA1_HASH, &type, nullptr, &size), GC_ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(type, INFO_DATATYPE_UNKNOWN);
-    EXPECT_EQ(size, 0u);
+    // Without a digest (or with one that is not 40 hexadecimal characters) the
+    // hash command is one the record does not have.
+    const std::string notHex(40, 'g');
+    for (const char* none : {static_cast<const char*>(nullptr), "", "0123abcd", notHex.c_str()}) {
+        const CDefaultUrlInfo bare("a.xml", 0x10, 0x20, 1, 1, 0, 1, 0, none);
+        EXPECT_STREQ(bare.GetID(), "local:///a.xml;10;20");
+        type = INFO_DATATYPE_STRING;
+        size = 5;
+        EXPECT_EQ(bare.GetInfo(URL_INFO_FILE_SHA1_HASH, &type, nullptr, &size), GC_ERR_NOT_IMPLEMENTED);
+        EXPECT_EQ(type, INFO_DATATYPE_UNKNOWN);
+        EXPECT_EQ(size, 0u);
+    }
 
     boost::shared_ptr<IEnumerationInfo> clone = u.Clone();
     EXPECT_STREQ(clone->GetID(), u.GetID());
