@@ -77,6 +77,8 @@ GC_ERROR Device::Open() {
     streamSelector = 0;
     registerMap.WriteUInt32(kRegStreamSelector, 0);
     registerMap.WriteUInt32(kRegStreamSelectorMax, HighestIndex(streams.size()));
+    // As a write of the selector does: StreamID follows it.
+    RefreshSelectedStream();
     return GC_ERR_SUCCESS;
 }
 

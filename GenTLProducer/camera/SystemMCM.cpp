@@ -40,6 +40,8 @@ GC_ERROR SystemMCM::UpdateInterfaceList(bool8_t* changed, uint64_t /*timeoutMs*/
                                                                       Interface::kTlTypeValue));
     selectedInterface = std::min(selectedInterface, HighestInterfaceIndex());
     registerMap.WriteUInt32(kRegInterfaceSelector, selectedInterface);
+    // As a write of the selector does: InterfaceID and InterfaceDisplayName follow it.
+    RefreshSelectedInterface();
     return GC_ERR_SUCCESS;
 }
 

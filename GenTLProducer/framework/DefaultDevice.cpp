@@ -130,12 +130,7 @@ GC_ERROR CDefaultDevice::OnRegisterWrite(uint64_t address, void* data, size_t si
     if (address == kRegStreamSelector) {
         CheckHookArgsMinimumSize(data, size);
         memcpy(&streamSelector, data, sizeof(streamSelector));
-        if (streamSelector < streams.size()) {
-            registerMap.WriteString(kRegStreamID,
-                                    GetInfoString(streams[streamSelector].info, STREAM_INFO_ID, false).c_str());
-        } else {
-            registerMap.WriteString(kRegStreamID, "No Stream selected");
-        }
+        RefreshSelectedStream();
         return GC_ERR_SUCCESS;
     }
     if (address == kRegEventNotification) {
@@ -167,6 +162,15 @@ GC_ERROR CDefaultDevice::OnRegisterRead(uint64_t address, void* data, size_t siz
         return GC_ERR_SUCCESS;
     }
     return GC_ERR_NOT_IMPLEMENTED;
+}
+
+void CDefaultDevice::RefreshSelectedStream() {
+    if (streamSelector < streams.size()) {
+        registerMap.WriteString(kRegStreamID,
+                                GetInfoString(streams[streamSelector].info, STREAM_INFO_ID, false).c_str());
+    } else {
+        registerMap.WriteString(kRegStreamID, "No Stream selected");
+    }
 }
 
 bool CDefaultDevice::TestAndResetState(uint32_t eventIndex) {

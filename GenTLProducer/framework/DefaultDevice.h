@@ -80,6 +80,8 @@ protected:
     virtual GC_ERROR CreateStream(uint64_t index, DS_HANDLE* handle) = 0;
 
     std::vector<StreamEntry>::iterator FindStreamEntry(const char* streamId);
+    // Fills StreamID for streamSelector ("No Stream selected" beyond the list).
+    void RefreshSelectedStream();
 
     std::vector<StreamEntry> streams;
     boost::shared_ptr<CDefaultDeviceInfo> deviceInfo;

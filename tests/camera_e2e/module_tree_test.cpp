@@ -121,6 +121,27 @@ TEST_F(ModuleTree, NextUpdateClampsADeviceSelectorBeyondTheList) {
     EXPECT_EQ(ReadText(iface, 0x380, 256), kCameraId);
 }
 
+// A GenApi consumer reads a selector and the ID it selects from the module ports;
+// both must agree right after the list update and right after the device opens.
+TEST_F(ModuleTree, SelectorsAgreeWithTheIdsTheySelect) {
+    ASSERT_NO_FATAL_FAILURE(OpenInterface());
+    uint32_t selector = 99;
+    size_t size = sizeof selector;
+    ASSERT_EQ(g.GCReadPort(system, 0x8, &selector, &size), GC_ERR_SUCCESS);  // InterfaceSelector
+    EXPECT_EQ(selector, 0u);
+    EXPECT_EQ(ReadText(system, 0x740, 256), kInterfaceId);  // InterfaceID
+    EXPECT_EQ(ReadText(system, 0x840, 256), "MIPI CSI-2");  // InterfaceDisplayName
+
+    void* device = nullptr;
+    ASSERT_EQ(g.IFOpenDevice(iface, kCameraId, DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+    selector = 99;
+    size = sizeof selector;
+    ASSERT_EQ(g.GCReadPort(device, 0x0, &selector, &size), GC_ERR_SUCCESS);  // StreamSelector
+    EXPECT_EQ(selector, 0u);
+    EXPECT_EQ(ReadText(device, 0x8, 256), "Stream0");  // StreamID
+    EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
+}
+
 TEST_F(ModuleTree, WithoutCamerasTheSelectedDeviceRegistersSayNone) {
     simcam::RemoveAllNodes();
     ASSERT_EQ(g.TLOpen(&system), GC_ERR_SUCCESS);
