@@ -93,24 +93,22 @@ double Evaluate(const std::string& formula, const char* variable, double value) 
 }
 
 TEST_F(AravisCameraDescriptionTest, ConvertersMapFeatureUnitsToRegisterUnits) {
-    // The document states the Gain maximum with three decimals.
-    const double gainMaxDb = model::kGainMax == 12800 ? 33.979 : 33.064;
+    const double gainMaxDb = std::stod(description::Document().Find("Gain")->Child("Max"));
     const struct {
         const char* feature;
         double featureValue;
         double registerValue;
-        double tolerance;  // of the feature value read back
     } cases[] = {
-        {"Gain", 0.0, 256.0, 1e-9},
-        {"Gain", 20.0, 2560.0, 1e-9},
-        {"Gain", gainMaxDb, static_cast<double>(model::kGainMax), 5e-4},
-        {"AcquisitionFrameRate", 255.9, 2559.0, 1e-9},
-        {"AcquisitionFrameRate", 2.0, 20.0, 1e-9},
-        {"Gamma", 0.13, 13.0, 1e-9},
-        {"HvkBrightness", -1.0, -100.0, 1e-9},
-        {"BalanceRatio", 1.0, 4096.0, 1e-9},
-        {"BalanceRatio", 7.999755859375, 32767.0, 1e-9},
-        {"HvkPeriodicSignalDelay", 1.5, 1500.0, 1e-9},
+        {"Gain", 0.0, 256.0},
+        {"Gain", 20.0, 2560.0},
+        {"Gain", gainMaxDb, static_cast<double>(model::kGainMax)},
+        {"AcquisitionFrameRate", 255.9, 2559.0},
+        {"AcquisitionFrameRate", 2.0, 20.0},
+        {"Gamma", 0.13, 13.0},
+        {"HvkBrightness", -1.0, -100.0},
+        {"BalanceRatio", 1.0, 4096.0},
+        {"BalanceRatio", 7.999755859375, 32767.0},
+        {"HvkPeriodicSignalDelay", 1.5, 1500.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.feature);
@@ -119,12 +117,14 @@ TEST_F(AravisCameraDescriptionTest, ConvertersMapFeatureUnitsToRegisterUnits) {
         ASSERT_EQ(converter->type, "Converter");
         EXPECT_EQ(converter->Child("Slope"), "Automatic");
         EXPECT_NEAR(Evaluate(converter->Child("FormulaTo"), "FROM", c.featureValue), c.registerValue,
-                    c.tolerance * c.registerValue + 1e-6);
-        EXPECT_NEAR(Evaluate(converter->Child("FormulaFrom"), "TO", c.registerValue), c.featureValue, c.tolerance);
+                    1e-9 * std::fabs(c.registerValue) + 1e-9);
+        EXPECT_NEAR(Evaluate(converter->Child("FormulaFrom"), "TO", c.registerValue), c.featureValue, 1e-9);
     }
-    // The document's Gain maximum is the register maximum in decibel.
-    const double maxDb = std::stod(description::Document().Find("Gain")->Child("Max"));
-    EXPECT_NEAR(maxDb, 20.0 * std::log10(model::kGainMax / 256.0), 5e-4);
+    // The document's Gain maximum is the register maximum in decibel: exactly what
+    // the converter makes of the register maximum, so reading it never exceeds Max.
+    const genapi_xml::Node* gain = description::Document().Find(ConverterOf("Gain"));
+    EXPECT_EQ(Evaluate(gain->Child("FormulaFrom"), "TO", model::kGainMax), gainMaxDb);
+    EXPECT_DOUBLE_EQ(gainMaxDb, 20.0 * std::log10(model::kGainMax / 256.0));
 }
 
 TEST_F(AravisCameraDescriptionTest, TriggerActivationIsAvailableOnlyForLine1) {

@@ -9,4 +9,8 @@ set(XOLM_HEIGHT_MIN 104)
 set(XOLM_EXPOSURE_MIN 43)
 set(XOLM_EXPOSURE_MAX 1400000)
 set(XOLM_GAIN_MAX 12800)
-set(XOLM_GAIN_MAX_DB 33.979)
+# Gain maximum in dB, 20*log10(XOLM_GAIN_MAX / 256) written with 17 significant
+# digits: exactly what the description's dB converter makes of XOLM_GAIN_MAX in
+# double arithmetic, so the value read at the register maximum is Max itself (no
+# GenApi engine finds it out of range) and Max rounds back to XOLM_GAIN_MAX.
+set(XOLM_GAIN_MAX_DB 33.979400086720368)
