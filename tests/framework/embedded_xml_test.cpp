@@ -1,43 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <boost/uuid/detail/sha1.hpp>
+#include <boost/algorithm/hex.hpp>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "framework/EmbeddedXml.h"
 #include "models/Model.h"
+#include "support/Sha1Digest.h"
 
 namespace {
 
 std::string Sha1Hex(const char* data, size_t size) {
-    boost::uuids::detail::sha1 sha1;
-    sha1.process_bytes(data, size);
-    unsigned int digest[5];
-    sha1.get_digest(digest);
-    char text[41];
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(text + 8 * i, 9, "%08x", digest[i]);
-    }
+    const std::vector<uint8_t> digest = test_support::Sha1Digest(data, size);
+    std::string text;
+    boost::algorithm::hex_lower(digest.begin(), digest.end(), std::back_inserter(text));
     return text;
-}
-
-// The 20 bytes of the SHA-1 digest, most significant first.
-std::vector<uint8_t> Sha1Bytes(const std::vector<uint8_t>& data) {
-    boost::uuids::detail::sha1 sha1;
-    sha1.process_bytes(data.data(), data.size());
-    unsigned int digest[5];
-    sha1.get_digest(digest);
-    std::vector<uint8_t> bytes;
-    for (unsigned int word : digest) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            bytes.push_back(static_cast<uint8_t>(word >> shift));
-        }
-    }
-    return bytes;
 }
 
 TEST(EmbeddedXmlTableTest, RowsDescribeTheBlock) {
@@ -170,7 +152,7 @@ TEST(UrlInfoTest, AnswersTheUrlCommands) {
     EXPECT_EQ(u.GetInfo(URL_INFO_FILE_SHA1_HASH, &type, digest.data(), &size), GC_ERR_SUCCESS);
     EXPECT_EQ(type, INFO_DATATYPE_BUFFER);
     EXPECT_EQ(size, 20u);
-    EXPECT_EQ(digest, Sha1Bytes(document));
+    EXPECT_EQ(digest, test_support::Sha1Digest(document.data(), document.size()));
     EXPECT_EQ(Value<uint64_t>(u, URL_INFO_FILE_REGISTER_ADDRESS, INFO_DATATYPE_UINT64), 0xC0000000u);
     EXPECT_EQ(Value<uint64_t>(u, URL_INFO_FILE_SIZE, INFO_DATATYPE_UINT64), document.size());
     EXPECT_EQ(Value<int32_t>(u, URL_INFO_SCHEME, INFO_DATATYPE_INT32), URL_SCHEME_LOCAL);

@@ -7,8 +7,6 @@
 
 #include <arv.h>
 
-#include <boost/uuid/detail/sha1.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include "camera_e2e/E2eFixture.h"
 #include "genapi_consumer/AravisPortDevice.h"
 #include "support/GenApiXml.h"
+#include "support/Sha1Digest.h"
 
 namespace {
 
@@ -116,22 +115,12 @@ protected:
         size_t size = xml.size();
         EXPECT_EQ(g.GCReadPort(port, address, &xml[0], &size), GC_ERR_SUCCESS);
 
-        boost::uuids::detail::sha1 sha1;
-        sha1.process_bytes(xml.data(), xml.size());
-        unsigned int words[5];
-        sha1.get_digest(words);
-        std::vector<uint8_t> expected;
-        for (unsigned int word : words) {
-            for (int shift = 24; shift >= 0; shift -= 8) {
-                expected.push_back(static_cast<uint8_t>(word >> shift));
-            }
-        }
         std::vector<uint8_t> digest(20);
         INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
         size = digest.size();
         EXPECT_EQ(g.GCGetPortURLInfo(port, 0, URL_INFO_FILE_SHA1_HASH, &type, digest.data(), &size), GC_ERR_SUCCESS);
         EXPECT_EQ(type, INFO_DATATYPE_BUFFER);
-        EXPECT_EQ(digest, expected);
+        EXPECT_EQ(digest, test_support::Sha1Digest(xml.data(), xml.size()));
         return xml;
     }
 
