@@ -307,9 +307,11 @@ void StreamGrabber::GrabLoop() {
             return;
         }
         // Frames are counted from this thread's first one; the signed 32-bit step
-        // keeps the count right across the wrap of the driver's sequence numbers.
-        const std::int64_t frameCount =
-            firstSeen ? previousCount + static_cast<std::int32_t>(buf.sequence - previousSequence) : 1;
+        // keeps the count right across the wrap of the driver's sequence numbers. A
+        // repeated or backwards sequence number is still the next frame: the count
+        // only grows, and only a gap loses frames.
+        const std::int32_t step = firstSeen ? static_cast<std::int32_t>(buf.sequence - previousSequence) : 1;
+        const std::int64_t frameCount = previousCount + std::max<std::int32_t>(step, 1);
         m_totalGrabbedFrames = static_cast<std::uint64_t>(frameCount);
         if (m_fd.load() == -1 || !m_armed.load()) {
             return;
@@ -358,7 +360,7 @@ void StreamGrabber::GrabLoop() {
             filed = true;
         }
         // Gaps in the driver's sequence numbers count as lost frames.
-        if (frameCount != previousCount + 1) {
+        if (frameCount > previousCount + 1) {
             AddLostFrames(frameCount - previousCount - 1);
         }
 

@@ -37,7 +37,10 @@ TEST_F(FlowTest, FrameNumbersStatusesAndLostFrames) {
         {"gap in the sequence", {{10}, {11}, {14}}, {1, 2, 5}, {0, 0, 0}, 2},
         {"no buffer queued", {{10, false, false}, {11}}, {2}, {0}, 1},
         {"driver error flag", {{5}, {6, true}, {7}}, {1, kNone, 3}, {0, 1, 0}, 0},
-        {"repeated sequence", {{5}, {5}, {6}}, {1, 1, 2}, {0, 0, 0}, -1},
+        // A repeated, stuck or backwards sequence number is still the next frame and loses none.
+        {"repeated sequence", {{5}, {5}, {6}}, {1, 2, 3}, {0, 0, 0}, 0},
+        {"stuck sequence", {{9}, {9}, {9}, {9}, {9}}, {1, 2, 3, 4, 5}, {0, 0, 0, 0, 0}, 0},
+        {"backwards sequence", {{20}, {21}, {12}, {13}, {15}}, {1, 2, 3, 4, 6}, {0, 0, 0, 0, 0}, 1},
         {"sequence wraps", {{0xFFFFFFFE}, {0xFFFFFFFF}, {0}, {2}}, {1, 2, 3, 5}, {0, 0, 0, 0}, 1},
         {"first sequence above 2^31", {{0x80000001}, {0x80000002}}, {1, 2}, {0, 0}, 0},
     };
