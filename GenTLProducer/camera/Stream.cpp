@@ -72,10 +72,15 @@ GC_ERROR Stream::OnRegisterRead(uint64_t address, void* data, size_t size) {
     if (size != sizeof(uint64_t)) {
         throw std::invalid_argument("uiRegisterDataSize not match needed size");
     }
-    const int64_t lost = m_pGrabber->GetLostFrameCount();
-    underrunCount = static_cast<uint64_t>(lost);
+    const int64_t lost = static_cast<int64_t>(GetUnderrunCount());
     std::memcpy(data, &lost, sizeof lost);
     return GC_ERR_SUCCESS;
+}
+
+uint64_t Stream::GetUnderrunCount() {
+    // The engine counts lost frames as they happen and never lowers the count.
+    underrunCount = static_cast<uint64_t>(m_pGrabber->GetLostFrameCount());
+    return underrunCount;
 }
 
 GC_ERROR Stream::PrepareCapturing() {

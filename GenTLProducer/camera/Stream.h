@@ -61,6 +61,8 @@ protected:
     WaitExEvent* GetWakeObject() override;
     GC_ERROR LowLevelUpdateQueues() override;
     uint64_t GetPayloadSize() override;
+    // The engine's lost-frame count, as it stands.
+    uint64_t GetUnderrunCount() override;
 
 private:
     // Takes every result from the engine into the buffers of the filling queue

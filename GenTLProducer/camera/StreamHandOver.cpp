@@ -138,9 +138,16 @@ void Stream::FillFromResult(CDefaultStreamBuffer& buffer, const GrabResult& resu
     if (result.status != GrabResult::kGood) {
         buffer.incomplete = true;
         buffer.captureErrorCode = result.status;
+    }
+    // A short or flagged frame still wrote its bytes into the buffer: it tells
+    // what it holds. A cancelled buffer holds nothing of a frame.
+    if (result.status != GrabResult::kGood && result.status != GrabResult::kIncomplete &&
+        result.status != GrabResult::kDriverError) {
         return;
     }
-    buffer.sizeFilled = result.size;
+    // Only the bytes of this frame count, never the rest of the buffer.
+    buffer.sizeFilled = result.filled;
+    buffer.dataSize = result.filled;
     buffer.timestamp = result.timestamp;
     buffer.width = result.width;
     buffer.height = result.height;

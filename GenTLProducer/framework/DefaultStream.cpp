@@ -231,7 +231,7 @@ GC_ERROR CDefaultStream::GetInfo(STREAM_INFO_CMD command, INFO_DATATYPE* type, v
         case STREAM_INFO_NUM_DELIVERED:
             return info::UInt64(deliveredCount, "STREAM_INFO_NUM_DELIVERED", type, value, size);
         case STREAM_INFO_NUM_UNDERRUN:
-            return info::UInt64(underrunCount, "STREAM_INFO_NUM_UNDERRUN", type, value, size);
+            return info::UInt64(GetUnderrunCount(), "STREAM_INFO_NUM_UNDERRUN", type, value, size);
         case STREAM_INFO_NUM_ANNOUNCED:
             return info::SizeT(announcedQueue.count + inputQueue.count + outputQueue.count + fillingQueue.count,
                                "STREAM_INFO_NUM_ANNOUNCED", type, value, size);

@@ -89,6 +89,9 @@ protected:
     virtual WaitExEvent* GetWakeObject() = 0;
     virtual GC_ERROR LowLevelUpdateQueues() = 0;
     virtual uint64_t GetPayloadSize() = 0;
+    // Lost frames (STREAM_INFO_NUM_UNDERRUN); a stream whose engine counts them
+    // answers the engine's count.
+    virtual uint64_t GetUnderrunCount() { return underrunCount; }
 
     // The announced buffer the handle names, or null (revoked or foreign handle).
     CDefaultStreamBuffer* ResolveBuffer(BUFFER_HANDLE buffer);

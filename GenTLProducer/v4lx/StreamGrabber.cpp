@@ -312,6 +312,7 @@ std::uint32_t StreamGrabber::PrepareLowLevelCaptureEngine() {
         return kStatusFailed;
     }
     CAPTURE_TRACE(5, "Width=%u Height=%u Size=%u", granted.width, granted.height, granted.sizeimage);
+    m_imageSize = granted.sizeimage;
 
     // InitMmap marks the buffers mapped as soon as the driver granted any.
     return InitMmap();

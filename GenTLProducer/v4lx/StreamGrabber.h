@@ -147,6 +147,9 @@ private:
     std::atomic<std::uint32_t> m_offsetY{0};
     std::atomic<std::uint32_t> m_pixelFormat{0};
     std::atomic<std::size_t> m_payloadSize{0};
+    // The image size the driver granted at the preparation: a frame that reports
+    // fewer bytes used is incomplete. Set before the grab thread starts.
+    std::size_t m_imageSize = 0;
     std::atomic<std::uint64_t> m_totalGrabbedFrames{0};
     std::vector<std::shared_ptr<Buffer>> m_driverBuffers;
     std::atomic<std::int64_t> m_lostFrameCount{0};

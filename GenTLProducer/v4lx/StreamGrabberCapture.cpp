@@ -352,7 +352,12 @@ void StreamGrabber::GrabLoop() {
             result.timestamp = (static_cast<std::uint64_t>(buf.timestamp.tv_sec) * 1000000u +
                                 static_cast<std::uint64_t>(buf.timestamp.tv_usec)) *
                                1000u;
-            result.status = error ? GrabResult::kDriverError : GrabResult::kGood;
+            result.filled = count;
+            // Only the bytes the driver wrote for this frame count: a short frame
+            // leaves older data behind them.
+            result.status = error                ? GrabResult::kDriverError
+                            : used < m_imageSize ? GrabResult::kIncomplete
+                                                 : GrabResult::kGood;
             {
                 auto lock = LockDevice();
                 m_outQueue.push_back(result);

@@ -124,15 +124,16 @@ TEST_F(StreamFlowTest, FramesWithoutABufferAreCountedAsLost) {
     ASSERT_EQ(Next(), buffer);
     EXPECT_EQ(Info(buffer, BUFFER_INFO_FRAMEID), 5u);
 
-    uint64_t lost = 0;
-    size_t size = sizeof lost;
-    ASSERT_EQ(stream->ReadPort(Stream::kLostFrameCountAddress, &lost, &size), GC_ERR_SUCCESS);
-    EXPECT_EQ(lost, 3u);
+    // Counted as they happen: no read of the lost-frame register is needed first.
     uint64_t underrun = 0;
     INFO_DATATYPE type;
-    size = sizeof underrun;
+    size_t size = sizeof underrun;
     ASSERT_EQ(stream->GetInfo(STREAM_INFO_NUM_UNDERRUN, &type, &underrun, &size), GC_ERR_SUCCESS);
     EXPECT_EQ(underrun, 3u);
+    uint64_t lost = 0;
+    size = sizeof lost;
+    ASSERT_EQ(stream->ReadPort(Stream::kLostFrameCountAddress, &lost, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(lost, 3u);
     EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
 }
 
