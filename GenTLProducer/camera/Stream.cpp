@@ -87,6 +87,9 @@ GC_ERROR Stream::PrepareCapturing() {
     if (m_captureState.load() >= kPrepared) {
         return GC_ERR_SUCCESS;
     }
+    if (DeviceLost()) {
+        return ReportDeviceLost();
+    }
     const uint32_t status = m_pGrabber->PrepareCapture();
     if (status != V4lX::kStatusOk) {
         return ReportV4lXFailure("Failed to prepare capturing", status);
@@ -101,6 +104,9 @@ GC_ERROR Stream::PrepareCapturing() {
 GC_ERROR Stream::StartCapturing() {
     if (m_captureState.load() != kPrepared) {
         return GC_ERR_ERROR;
+    }
+    if (DeviceLost()) {
+        return ReportDeviceLost();
     }
     const uint32_t status = m_pGrabber->startCapturing();
     if (status != V4lX::kStatusOk) {
@@ -157,5 +163,23 @@ void Stream::FinishCapture() {
 void Stream::ClearWake() {
     std::lock_guard<std::mutex> lock(m_wakeMutex);
     m_wakeBalance = 0;
-    WaitExEventReset(m_pWakeEvent);
+    if (!DeviceLost()) {
+        WaitExEventReset(m_pWakeEvent);
+    }
+}
+
+GC_ERROR Stream::ReportDeviceLost() {
+    return ReportV4lXFailure("Device lost", V4lX::kStatusDeviceLost);
+}
+
+GC_ERROR Stream::EmptyOutputStatus() {
+    if (DeviceLost()) {
+        return ReportDeviceLost();
+    }
+    // With no buffer in the engine's hands no result can come: a wake signal
+    // still set is stale and would only wake the waiter to nothing again.
+    if (m_captureState.load() != kCapturing || fillingQueue.Empty()) {
+        ClearWake();
+    }
+    return GC_ERR_NO_DATA;
 }

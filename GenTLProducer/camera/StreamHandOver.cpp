@@ -57,6 +57,9 @@ GC_ERROR Stream::DeregisterBuffer(CDefaultStreamBuffer& buffer) {
 
 GC_ERROR Stream::LowLevelQueueBuffer(CDefaultStreamBuffer& buffer) {
     DumpQueues("LowLevelQueueBuffer");
+    if (DeviceLost()) {
+        return ReportDeviceLost();
+    }
     if (m_captureState.load() <= kUnprepared) {
         if (TraceEnabled(kTraceCapture, 4)) {
             TraceOut("Implicit prepare grab");
@@ -172,6 +175,8 @@ GC_ERROR Stream::FlushFillingQueue(uint32_t target) {
         // it lets go of them; the next queued buffer prepares again.
         m_captureState.store(kUnprepared);
         FinishCapture();
+        // The engine's cancelled results stand for the buffers flushed below.
+        ClearWake();
     }
     BufferQueue* to = GetQueue(target);
     while (fillingQueue.head != nullptr) {
@@ -203,7 +208,7 @@ void Stream::OnBufferAvailable() {
 
 void Stream::TookResult() {
     std::lock_guard<std::mutex> lock(m_wakeMutex);
-    if (--m_wakeBalance <= 0) {
+    if (--m_wakeBalance <= 0 && !DeviceLost()) {
         WaitExEventReset(m_pWakeEvent);
     }
 }

@@ -102,6 +102,7 @@ void CDefaultStream::Close() {
         queue->UnlinkAll();
     }
     buffers.clear();
+    bufferIndexes.clear();
     info.reset();
     if (handle != 0) {
         CHandleRegistry::Instance().Unregister(handle);
@@ -190,7 +191,7 @@ GC_ERROR CDefaultStream::GetNextDeliveredBuffer(void* data, size_t* size) {
         return status;
     }
     if (outputQueue.Empty()) {
-        return GC_ERR_NO_DATA;
+        return EmptyOutputStatus();
     }
     // A size query takes nothing: the frame stays for the next call.
     if (data == nullptr) {

@@ -213,7 +213,8 @@ std::uint32_t StreamGrabber::finishCapturing() {
         return kStatusWrongState;
     }
     std::uint32_t result = kStatusOk;
-    {
+    // A gone device streams no more: there is nothing to switch off.
+    if (!m_deviceLost.load()) {
         auto lock = LockDevice();
         CAPTURE_TRACE(5, "%s: VIDIOC_STREAMOFF", "finishCapturing");
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -231,6 +232,17 @@ std::uint32_t StreamGrabber::finishCapturing() {
     FlushInputQueue();
     ReleaseBuffers();
     return result;
+}
+
+void StreamGrabber::ReportDeviceLoss(int err) {
+    CAPTURE_TRACE(2, "Capture device lost (%d, %s): no more frames", err, strerror(err));
+    m_deviceLost = true;
+    if (IBufferAvailable* listener = m_listener.load()) {
+        listener->OnBufferAvailable();
+    }
+    if (IDeviceLost* listener = m_deviceLostListener.load()) {
+        listener->OnDeviceLost();
+    }
 }
 
 void StreamGrabber::GrabLoop() {
@@ -274,12 +286,23 @@ void StreamGrabber::GrabLoop() {
         if (n == 0 || !(fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL))) {
             continue;
         }
+        // A V4L2 node hangs up once its device is gone (unplugged, driver unbound).
+        if (fds[0].revents & POLLHUP) {
+            ReportDeviceLoss(ENODEV);
+            return;
+        }
 
         v4l2_buffer buf{};
         buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buf.memory = V4L2_MEMORY_MMAP;
         if (xioctl(VIDIOC_DQBUF, &buf) == -1) {
             int err = errno;
+            // No device (ENODEV), or its last buffer was handed out (EPIPE): no
+            // frame will come any more, and retrying would only spin.
+            if (err == ENODEV || err == EPIPE) {
+                ReportDeviceLoss(err);
+                return;
+            }
             if (err == EAGAIN) {
                 // Readiness without a frame once is harmless; again and again it
                 // would spin, so the thread pauses from the second time on.

@@ -59,4 +59,17 @@ void CameraProducer::OpenInterface() {
     ASSERT_EQ(g.IFUpdateDeviceList(iface, nullptr, 100), GC_ERR_SUCCESS);
 }
 
+void StreamingCamera::OpenCamera() {
+    ASSERT_NO_FATAL_FAILURE(OpenInterface());
+    ASSERT_EQ(g.IFOpenDevice(iface, kCameraId, DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.DevGetPort(device, &port), GC_ERR_SUCCESS);
+}
+
+void StreamingCamera::OpenStream(void* camera, void** stream, size_t* payload) {
+    ASSERT_EQ(g.DevOpenDataStream(camera, "Stream0", stream), GC_ERR_SUCCESS);
+    INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+    size_t size = sizeof *payload;
+    ASSERT_EQ(g.DSGetInfo(*stream, STREAM_INFO_PAYLOAD_SIZE, &type, payload, &size), GC_ERR_SUCCESS);
+}
+
 }  // namespace e2e

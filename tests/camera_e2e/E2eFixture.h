@@ -41,4 +41,27 @@ protected:
     void* iface = nullptr;
 };
 
+// A bound for a loaded, sanitised run; a healthy frame comes within milliseconds.
+constexpr uint64_t kWaitMs = 30000;
+
+// A camera opened for streaming.
+class StreamingCamera : public CameraProducer {
+protected:
+    // Opens the interface and the camera kCameraId with its remote port.
+    void OpenCamera();
+    // Opens Stream0 of the open camera `device` and reads its payload size.
+    void OpenStream(void* device, void** stream, size_t* payload);
+    template <class T>
+    T BufferInfo(void* stream, void* buffer, BUFFER_INFO_CMD command) {
+        T value{};
+        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+        size_t size = sizeof value;
+        EXPECT_EQ(g.DSGetBufferInfo(stream, buffer, command, &type, &value, &size), GC_ERR_SUCCESS) << command;
+        return value;
+    }
+
+    void* device = nullptr;
+    void* port = nullptr;
+};
+
 }  // namespace e2e
