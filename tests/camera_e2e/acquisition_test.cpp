@@ -75,15 +75,7 @@ TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
         ASSERT_EQ(g.DSQueueBuffer(stream, data.BufferHandle), GC_ERR_SUCCESS);
     }
     ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
-    ASSERT_EQ(g.DSFlushQueue(stream, ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
-    ASSERT_EQ(g.GCUnregisterEvent(stream, EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
-    for (void* buffer : buffers) {
-        EXPECT_EQ(g.DSRevokeBuffer(stream, buffer, nullptr, nullptr), GC_ERR_SUCCESS);
-    }
-    EXPECT_EQ(g.DSClose(stream), GC_ERR_SUCCESS);
-    EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
-    EXPECT_EQ(g.IFClose(iface), GC_ERR_SUCCESS);
-    EXPECT_EQ(g.TLClose(system), GC_ERR_SUCCESS);
+    CloseAll(stream, buffers);
 }
 
 TEST_F(Acquisition, ClosingTheDeviceClosesItsOpenStream) {

@@ -50,19 +50,6 @@ protected:
         EXPECT_EQ(g.DSGetInfo(stream, STREAM_INFO_NUM_UNDERRUN, &type, &value, &size), GC_ERR_SUCCESS);
         return value;
     }
-    // Closes what StartStreaming opened, once the acquisition is stopped; every
-    // call succeeds.
-    void CloseAll() {
-        EXPECT_EQ(g.DSFlushQueue(stream, ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
-        EXPECT_EQ(g.GCUnregisterEvent(stream, EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
-        for (void* buffer : buffers) {
-            EXPECT_EQ(g.DSRevokeBuffer(stream, buffer, nullptr, nullptr), GC_ERR_SUCCESS);
-        }
-        EXPECT_EQ(g.DSClose(stream), GC_ERR_SUCCESS);
-        EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
-        EXPECT_EQ(g.IFClose(iface), GC_ERR_SUCCESS);
-        EXPECT_EQ(g.TLClose(system), GC_ERR_SUCCESS);
-    }
 
     simcam::StreamingNode* source = nullptr;
     void* stream = nullptr;
@@ -114,20 +101,17 @@ TEST_F(Delivery, EachBufferTellsWhatTheDriverDelivered) {
         ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
     }
     EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
-    CloseAll();
+    CloseAll(stream, buffers);
 }
 
 // Two cameras of the model, each streamed: a handle of the one stream names
 // nothing on the other, and neither does a revoked buffer's handle once a new
 // buffer took its place.
 TEST_F(Delivery, BufferHandlesAreValidOnlyWithTheirOwnStream) {
-    simcam::NodeConfig second;
-    second.path = "/dev/video1";
-    second.identity.serialNumber = "SIM00002";
-    simcam::AddNode(second);
+    AddSecondCamera();
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
     void* otherDevice = nullptr;
-    ASSERT_EQ(g.IFOpenDevice(iface, "Trelk:Brixmo (SIM00002)", DEVICE_ACCESS_CONTROL, &otherDevice), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.IFOpenDevice(iface, kSecondCameraId, DEVICE_ACCESS_CONTROL, &otherDevice), GC_ERR_SUCCESS);
     void* other = nullptr;
     size_t otherPayload = 0;
     ASSERT_NO_FATAL_FAILURE(OpenStream(otherDevice, &other, &otherPayload));
@@ -183,7 +167,7 @@ TEST_F(Delivery, BufferHandlesAreValidOnlyWithTheirOwnStream) {
     EXPECT_EQ(announced, 2u);
     EXPECT_EQ(g.DSClose(other), GC_ERR_SUCCESS);
     EXPECT_EQ(g.DevClose(otherDevice), GC_ERR_SUCCESS);
-    CloseAll();
+    CloseAll(stream, buffers);
 }
 
 // The camera unplugged while a consumer waits for a frame: the wait ends with
@@ -234,7 +218,7 @@ TEST_F(Delivery, RemovalWhileStreamingEndsTheWaitAndRaisesDeviceLost) {
     // A start whose preparation failed is ended by a stop that reports the failure.
     EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_ERROR);
     EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_SUCCESS);
-    CloseAll();
+    CloseAll(stream, buffers);
 }
 
 }  // namespace
