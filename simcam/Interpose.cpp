@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@ int __open_2(const char* path, int flags);
 int __open64_2(const char* path, int flags);
 int __openat_2(int dirfd, const char* path, int flags);
 int __openat64_2(int dirfd, const char* path, int flags);
+int __poll_chk(struct pollfd* fds, nfds_t nfds, int timeout, size_t fdslen);
 }
 
 namespace {
@@ -150,6 +152,34 @@ bool TryFstat(int fd, Stat* buf, int* result) {
     FillStat(*file->node, buf);
     *result = 0;
     return true;
+}
+
+// poll over descriptors of which some may belong to vanished nodes: such a
+// descriptor reports an error and a hang-up (and nothing else), as a V4L2 node
+// does once its device is unregistered. A vanished node's descriptors were
+// written to when it vanished, which wakes a poll already waiting on them.
+template <class RealPoll>
+int SimPoll(pollfd* fds, nfds_t nfds, int timeout, RealPoll real) {
+    Registry& registry = Registry::Get();
+    if (fds == nullptr || registry.fileCount.load(std::memory_order_acquire) == 0) {
+        return real(fds, nfds, timeout);
+    }
+    auto vanished = [&registry](const pollfd& p) {
+        std::shared_ptr<OpenFile> file = registry.FindFile(p.fd);
+        return file && simcam::IsVanished(*file->node);
+    };
+    const bool anyVanished = std::any_of(fds, fds + nfds, vanished);
+    int ready = real(fds, nfds, anyVanished ? 0 : timeout);
+    if (ready < 0) {
+        return ready;
+    }
+    for (nfds_t i = 0; i < nfds; ++i) {
+        if (vanished(fds[i])) {
+            ready += fds[i].revents == 0 ? 1 : 0;
+            fds[i].revents = POLLERR | POLLHUP;
+        }
+    }
+    return ready;
 }
 
 int OpenMode(int flags, va_list args) {
@@ -326,6 +356,15 @@ int ioctl(int fd, unsigned long request, ...) {
         return result;
     }
     return simcam::StreamIoctl(node, *file, request, arg);
+}
+
+int poll(struct pollfd* fds, nfds_t nfds, int timeout) {
+    return SimPoll(fds, nfds, timeout, NEXT(poll));
+}
+
+int __poll_chk(struct pollfd* fds, nfds_t nfds, int timeout, size_t fdslen) {
+    return SimPoll(fds, nfds, timeout,
+                   [fdslen](pollfd* f, nfds_t n, int t) { return NEXT(__poll_chk)(f, n, t, fdslen); });
 }
 
 void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {

@@ -1,10 +1,15 @@
 #include "simcam/Registry.h"
 
 #include <fnmatch.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <sstream>
 
 #include "simcam/Simcam.h"
+#include "simcam/Streaming.h"
 
 namespace simcam {
 
@@ -70,9 +75,28 @@ void Node::SetFaults(Faults f) {
 
 namespace {
 
+// Like a driver whose device is unregistered: streaming stops and the buffers
+// go, every request on an open descriptor fails with ENODEV, and every waiter in
+// poll wakes to an error and a hang-up on the node's descriptors.
 void Vanish(const std::shared_ptr<Node>& node) {
-    std::lock_guard<std::mutex> lock(node->mutex);
-    node->faults.vanished = true;
+    std::shared_ptr<StreamingNode> streaming;
+    {
+        std::lock_guard<std::mutex> lock(node->mutex);
+        node->faults.vanished = true;
+        streaming = node->streaming;
+    }
+    if (streaming) {
+        streaming->Shutdown();
+    }
+    Registry& registry = Registry::Get();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    for (const auto& entry : registry.files) {
+        if (entry.second->node == node) {
+            const std::uint64_t one = 1;
+            while (write(entry.first, &one, sizeof one) == -1 && errno == EINTR) {
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ std::shared_ptr<Node> AddNode(NodeConfig config);
 // A node of the model at the path, with a serial number of its own.
 std::shared_ptr<Node> AddCamera(const std::string& model, const std::string& path);
 
-// The node is gone: no longer listed or openable; open descriptors fail with ENODEV.
+// The node is gone, as after an unplug: no longer listed or openable; streaming
+// stops, requests on open descriptors fail with ENODEV, and poll reports POLLERR
+// and POLLHUP on them (a poll already waiting wakes).
 void RemoveNode(const std::string& path);
 void RemoveAllNodes();
 

@@ -458,10 +458,12 @@ void StreamingNode::SignalReadable(bool readable) {
 }
 
 void StreamingNode::FillBufferLocked(MmapBuffer& b, const FrameSpec& frame) {
+    const std::size_t written =
+        frame.bytesUsed < 0 ? b.length : std::min(b.length, static_cast<std::size_t>(frame.bytesUsed));
     if (m_config.render) {
-        RenderPattern(static_cast<std::uint8_t*>(b.data), b.length, m_bytesPerLine, frame.sequence);
+        RenderPattern(static_cast<std::uint8_t*>(b.data), written, m_bytesPerLine, frame.sequence);
     }
-    b.bytesused = static_cast<std::uint32_t>(b.length) + m_faults.extraBytesUsed;
+    b.bytesused = static_cast<std::uint32_t>(written) + (frame.bytesUsed < 0 ? m_faults.extraBytesUsed : 0);
     b.sequence = frame.sequence;
     b.flags = frame.errorFlag ? V4L2_BUF_FLAG_ERROR : 0;
     timespec now{};

@@ -45,10 +45,13 @@ struct StreamConfig {
     std::uint32_t firstSequence = 0;
 };
 
-// One frame a test injects: the sequence number it carries and its flags.
+// One frame a test injects: the sequence number it carries, its flags and the
+// bytes the driver writes and reports (bytesused). A short frame renders only
+// its first bytesUsed bytes; the rest of the driver buffer keeps older content.
 struct FrameSpec {
     std::uint32_t sequence = 0;
     bool errorFlag = false;
+    std::int64_t bytesUsed = -1;  // -1: the whole image
 };
 
 // Counters a test or benchmark can read.

@@ -72,15 +72,23 @@ GC_ERROR Stream::OnRegisterRead(uint64_t address, void* data, size_t size) {
     if (size != sizeof(uint64_t)) {
         throw std::invalid_argument("uiRegisterDataSize not match needed size");
     }
-    const int64_t lost = m_pGrabber->GetLostFrameCount();
-    underrunCount = static_cast<uint64_t>(lost);
+    const int64_t lost = static_cast<int64_t>(GetUnderrunCount());
     std::memcpy(data, &lost, sizeof lost);
     return GC_ERR_SUCCESS;
+}
+
+uint64_t Stream::GetUnderrunCount() {
+    // The engine counts lost frames as they happen and never lowers the count.
+    underrunCount = static_cast<uint64_t>(m_pGrabber->GetLostFrameCount());
+    return underrunCount;
 }
 
 GC_ERROR Stream::PrepareCapturing() {
     if (m_captureState.load() >= kPrepared) {
         return GC_ERR_SUCCESS;
+    }
+    if (DeviceLost()) {
+        return ReportDeviceLost();
     }
     const uint32_t status = m_pGrabber->PrepareCapture();
     if (status != V4lX::kStatusOk) {
@@ -96,6 +104,9 @@ GC_ERROR Stream::PrepareCapturing() {
 GC_ERROR Stream::StartCapturing() {
     if (m_captureState.load() != kPrepared) {
         return GC_ERR_ERROR;
+    }
+    if (DeviceLost()) {
+        return ReportDeviceLost();
     }
     const uint32_t status = m_pGrabber->startCapturing();
     if (status != V4lX::kStatusOk) {
@@ -152,5 +163,23 @@ void Stream::FinishCapture() {
 void Stream::ClearWake() {
     std::lock_guard<std::mutex> lock(m_wakeMutex);
     m_wakeBalance = 0;
-    WaitExEventReset(m_pWakeEvent);
+    if (!DeviceLost()) {
+        WaitExEventReset(m_pWakeEvent);
+    }
+}
+
+GC_ERROR Stream::ReportDeviceLost() {
+    return ReportV4lXFailure("Device lost", V4lX::kStatusDeviceLost);
+}
+
+GC_ERROR Stream::EmptyOutputStatus() {
+    if (DeviceLost()) {
+        return ReportDeviceLost();
+    }
+    // With no buffer in the engine's hands no result can come: a wake signal
+    // still set is stale and would only wake the waiter to nothing again.
+    if (m_captureState.load() != kCapturing || fillingQueue.Empty()) {
+        ClearWake();
+    }
+    return GC_ERR_NO_DATA;
 }

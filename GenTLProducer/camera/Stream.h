@@ -61,6 +61,10 @@ protected:
     WaitExEvent* GetWakeObject() override;
     GC_ERROR LowLevelUpdateQueues() override;
     uint64_t GetPayloadSize() override;
+    // The engine's lost-frame count, as it stands.
+    uint64_t GetUnderrunCount() override;
+    // The device-lost error once the engine lost its device, else GC_ERR_NO_DATA.
+    GC_ERROR EmptyOutputStatus() override;
 
 private:
     // Takes every result from the engine into the buffers of the filling queue
@@ -77,6 +81,11 @@ private:
     // by a new preparation) and resets the wake signal.
     void ClearWake();
     void DumpQueues(const char* title);
+    // The engine lost its device: no frame comes any more, and the wake signal
+    // stays set so that every wait ends at once with the device-lost error.
+    bool DeviceLost() const { return m_pGrabber != nullptr && m_pGrabber->IsDeviceLost(); }
+    // Records the device-lost error as the last error; -10001.
+    static GC_ERROR ReportDeviceLost();
 
     std::atomic<int32_t> m_captureState{kCreated};
     V4lX::StreamGrabber* m_pGrabber;

@@ -57,6 +57,9 @@ GC_ERROR Stream::DeregisterBuffer(CDefaultStreamBuffer& buffer) {
 
 GC_ERROR Stream::LowLevelQueueBuffer(CDefaultStreamBuffer& buffer) {
     DumpQueues("LowLevelQueueBuffer");
+    if (DeviceLost()) {
+        return ReportDeviceLost();
+    }
     if (m_captureState.load() <= kUnprepared) {
         if (TraceEnabled(kTraceCapture, 4)) {
             TraceOut("Implicit prepare grab");
@@ -138,9 +141,16 @@ void Stream::FillFromResult(CDefaultStreamBuffer& buffer, const GrabResult& resu
     if (result.status != GrabResult::kGood) {
         buffer.incomplete = true;
         buffer.captureErrorCode = result.status;
+    }
+    // A short or flagged frame still wrote its bytes into the buffer: it tells
+    // what it holds. A cancelled buffer holds nothing of a frame.
+    if (result.status != GrabResult::kGood && result.status != GrabResult::kIncomplete &&
+        result.status != GrabResult::kDriverError) {
         return;
     }
-    buffer.sizeFilled = result.size;
+    // Only the bytes of this frame count, never the rest of the buffer.
+    buffer.sizeFilled = result.filled;
+    buffer.dataSize = result.filled;
     buffer.timestamp = result.timestamp;
     buffer.width = result.width;
     buffer.height = result.height;
@@ -165,6 +175,8 @@ GC_ERROR Stream::FlushFillingQueue(uint32_t target) {
         // it lets go of them; the next queued buffer prepares again.
         m_captureState.store(kUnprepared);
         FinishCapture();
+        // The engine's cancelled results stand for the buffers flushed below.
+        ClearWake();
     }
     BufferQueue* to = GetQueue(target);
     while (fillingQueue.head != nullptr) {
@@ -196,7 +208,7 @@ void Stream::OnBufferAvailable() {
 
 void Stream::TookResult() {
     std::lock_guard<std::mutex> lock(m_wakeMutex);
-    if (--m_wakeBalance <= 0) {
+    if (--m_wakeBalance <= 0 && !DeviceLost()) {
         WaitExEventReset(m_pWakeEvent);
     }
 }

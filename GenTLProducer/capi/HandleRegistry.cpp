@@ -1,5 +1,6 @@
 #include "capi/HandleRegistry.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -8,6 +9,9 @@ namespace {
 // Ids are shared by all registered kinds and never reused in a process, across
 // Destroy and re-creation too. Advanced under the registry's mutex.
 uint64_t nextId = 1;
+// Ids of buffer handles, never reused in a process either; streams take them
+// without the registry's mutex.
+std::atomic<uint64_t> nextBufferId{1};
 
 CHandleRegistry* registry = nullptr;
 
@@ -166,6 +170,10 @@ size_t CHandleRegistry::Count() {
 
 uint64_t MakeBufferHandleValue(uint64_t index) {
     return ShiftId(index) | kHandleKindBuffer;
+}
+
+uint64_t NewBufferHandleValue() {
+    return MakeBufferHandleValue(nextBufferId.fetch_add(1));
 }
 
 bool IsBufferHandle(uint64_t handle) {

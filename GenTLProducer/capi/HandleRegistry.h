@@ -69,6 +69,10 @@ private:
 
 // Buffer handles share the encoding but are resolved by their data stream.
 uint64_t MakeBufferHandleValue(uint64_t index);
+// A buffer handle never handed out before in the process: MakeBufferHandleValue
+// of the next id of a counter that only buffer handles use, so that no stream
+// takes another stream's handle or a revoked buffer's handle for one of its own.
+uint64_t NewBufferHandleValue();
 bool IsBufferHandle(uint64_t handle);
 // The index of a buffer handle, -1 for any other handle.
 int64_t BufferHandleIndex(uint64_t handle);

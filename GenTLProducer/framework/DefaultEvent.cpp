@@ -77,10 +77,10 @@ GC_ERROR CDefaultEvent::GetData(void* buffer, size_t* size, uint64_t timeoutMs) 
             const int64_t remaining = std::max<int64_t>(deadline - NowMs(), 0);
             timeout = static_cast<int>(std::min<int64_t>(remaining, INT_MAX));
         }
-        const int rc = ::poll(fds, n, timeout);
-        if (rc > 0) {
-            break;
+        for (size_t i = 0; i < n; ++i) {
+            fds[i].revents = 0;
         }
+        const int rc = ::poll(fds, n, timeout);
         if (rc < 0 && errno != EINTR) {
             if (TraceEnabled(kTraceEvent, 2)) {
                 TraceText(
@@ -89,13 +89,23 @@ GC_ERROR CDefaultEvent::GetData(void* buffer, size_t* size, uint64_t timeoutMs) 
             }
             return GC_ERR_ERROR;
         }
+        if (rc > 0) {
+            const GC_ERROR status = TakeFired(fds, n, buffer, size);
+            // A watched signal fired, but its source had nothing to hand over
+            // after all (a stop took the buffers back meanwhile): wait on.
+            if (status != GC_ERR_NO_DATA) {
+                return status;
+            }
+        }
         // A poll timeout ends the wait once the deadline has passed; a clamped
         // poll of a very long wait just waits again.
         if (!infinite && NowMs() >= deadline) {
             return GC_ERR_TIMEOUT;
         }
     }
+}
 
+GC_ERROR CDefaultEvent::TakeFired(const pollfd* fds, size_t n, void* buffer, size_t* size) {
     size_t fired = 0;
     while (fired < n && fds[fired].revents == 0) {
         ++fired;
@@ -111,7 +121,8 @@ GC_ERROR CDefaultEvent::GetData(void* buffer, size_t* size, uint64_t timeoutMs) 
         return GC_ERR_ABORT;
     }
     const GC_ERROR status = ExtractEventData(buffer, size);
-    if (status == GC_ERR_SUCCESS) {
+    // A size query delivers nothing: only a handed-over event counts as fired.
+    if (status == GC_ERR_SUCCESS && buffer != nullptr) {
         ++firedCount_;
     }
     return status;

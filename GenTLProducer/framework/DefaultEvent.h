@@ -14,6 +14,8 @@
 #include "framework/IEvent.h"
 #include "framework/WaitExEvent.h"
 
+struct pollfd;
+
 class CDefaultEvent : public IEvent {
 public:
     CDefaultEvent() = default;
@@ -50,6 +52,10 @@ protected:
     void AddFired() { ++firedCount_; }
 
 private:
+    // The outcome of a wait that saw a signal: GC_ERR_ABORT for the kill signal
+    // (consuming one kill), else the extraction's status.
+    GC_ERROR TakeFired(const pollfd* fds, size_t n, void* buffer, size_t* size);
+
     std::atomic<bool> initialised_{false};
     std::atomic<uint64_t> firedCount_{0};
     std::atomic<uint64_t> handle_{0};

@@ -102,6 +102,7 @@ void CDefaultStream::Close() {
         queue->UnlinkAll();
     }
     buffers.clear();
+    bufferIndexes.clear();
     info.reset();
     if (handle != 0) {
         CHandleRegistry::Instance().Unregister(handle);
@@ -190,7 +191,7 @@ GC_ERROR CDefaultStream::GetNextDeliveredBuffer(void* data, size_t* size) {
         return status;
     }
     if (outputQueue.Empty()) {
-        return GC_ERR_NO_DATA;
+        return EmptyOutputStatus();
     }
     // A size query takes nothing: the frame stays for the next call.
     if (data == nullptr) {
@@ -231,7 +232,7 @@ GC_ERROR CDefaultStream::GetInfo(STREAM_INFO_CMD command, INFO_DATATYPE* type, v
         case STREAM_INFO_NUM_DELIVERED:
             return info::UInt64(deliveredCount, "STREAM_INFO_NUM_DELIVERED", type, value, size);
         case STREAM_INFO_NUM_UNDERRUN:
-            return info::UInt64(underrunCount, "STREAM_INFO_NUM_UNDERRUN", type, value, size);
+            return info::UInt64(GetUnderrunCount(), "STREAM_INFO_NUM_UNDERRUN", type, value, size);
         case STREAM_INFO_NUM_ANNOUNCED:
             return info::SizeT(announcedQueue.count + inputQueue.count + outputQueue.count + fillingQueue.count,
                                "STREAM_INFO_NUM_ANNOUNCED", type, value, size);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -69,6 +70,7 @@ public:
     GC_ERROR DeliverToEvent(const CDefaultEvent& event, void* data, size_t* size);
 
 protected:
+    // A new handle for the buffer at the index, never handed out before.
     virtual BUFFER_HANDLE MakeBufferHandle(uint64_t index);
     // The buffer's index, or all ones when the handle names no buffer of this stream.
     virtual uint64_t GetBufferIndex(BUFFER_HANDLE buffer);
@@ -89,6 +91,13 @@ protected:
     virtual WaitExEvent* GetWakeObject() = 0;
     virtual GC_ERROR LowLevelUpdateQueues() = 0;
     virtual uint64_t GetPayloadSize() = 0;
+    // Lost frames (STREAM_INFO_NUM_UNDERRUN); a stream whose engine counts them
+    // answers the engine's count.
+    virtual uint64_t GetUnderrunCount() { return underrunCount; }
+    // The answer of a delivery that finds the output queue empty: GC_ERR_NO_DATA,
+    // on which the new-buffer event waits on, or the error of a stream whose
+    // source has ended for good.
+    virtual GC_ERROR EmptyOutputStatus() { return GC_ERR_NO_DATA; }
 
     // The announced buffer the handle names, or null (revoked or foreign handle).
     CDefaultStreamBuffer* ResolveBuffer(BUFFER_HANDLE buffer);
@@ -101,6 +110,9 @@ protected:
 
     boost::shared_ptr<IEnumerationInfo> info;
     std::vector<boost::shared_ptr<CDefaultStreamBuffer>> buffers;
+    // The index of each announced buffer by its handle; a revoked buffer's
+    // handle leaves, and a new announcement brings a new handle.
+    std::unordered_map<uint64_t, uint64_t> bufferIndexes;
     BufferQueue freeQueue;
     BufferQueue announcedQueue;
     BufferQueue outputQueue;

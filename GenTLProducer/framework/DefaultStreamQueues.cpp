@@ -18,13 +18,16 @@ BUFFER_HANDLE CDefaultStream::AsBufferHandle(uint64_t value) {
 }
 
 BUFFER_HANDLE CDefaultStream::MakeBufferHandle(uint64_t index) {
-    return AsBufferHandle(MakeBufferHandleValue(index));
+    const uint64_t value = NewBufferHandleValue();
+    bufferIndexes[value] = index;
+    return AsBufferHandle(value);
 }
 
 uint64_t CDefaultStream::GetBufferIndex(BUFFER_HANDLE buffer) {
     const uint64_t value = HandleValue(buffer);
     if (IsBufferHandle(value)) {
-        return static_cast<uint64_t>(BufferHandleIndex(value));
+        const auto it = bufferIndexes.find(value);
+        return it != bufferIndexes.end() ? it->second : UINT64_MAX;
     }
     const boost::shared_ptr<IModule> module = CHandleRegistry::Instance().GetModule(value);
     const CDefaultStreamBuffer* object = dynamic_cast<const CDefaultStreamBuffer*>(module.get());
@@ -188,6 +191,7 @@ GC_ERROR CDefaultStream::RevokeBuffer(BUFFER_HANDLE buffer, void** memory, void*
     if (memory != nullptr) {
         *memory = object->IsProducerAllocated() ? nullptr : object->GetBasePointer();
     }
+    bufferIndexes.erase(object->GetHandle());
     object->Deinit();
     BufferQueue::MoveToQueue(&freeQueue, object);
     return GC_ERR_SUCCESS;

@@ -70,7 +70,9 @@ GC_ERROR CNodemapDeliveredEvent::ExtractEventData(void* buffer, size_t* size) {
     }
     const std::vector<uint8_t>& item = items_.front();
     if (buffer == nullptr) {
+        // A module event counts its size queries too.
         *size = item.size();
+        AddFired();
         return GC_ERR_SUCCESS;
     }
     if (*size < item.size()) {

@@ -26,6 +26,13 @@ enum XOLM_PRIVATE_INFO_CMD_LIST {
 
 // Producer-specific buffer info commands (DSGetBufferInfo).
 enum XOLM_BUFFER_INFO_CMD_LIST {
+    // UINT32, why a buffer was delivered incomplete (BUFFER_INFO_IS_INCOMPLETE);
+    // written only then, so it is stale on a complete buffer:
+    //   1  the driver flagged the frame as erroneous (its bytes are delivered);
+    //   14 the buffer is smaller than the payload and was not filled;
+    //   15 the buffer was taken back unfilled (acquisition stopped, queue flushed);
+    //   18 the driver wrote fewer bytes than the frame's image size, none
+    //      included: BUFFER_INFO_SIZE_FILLED counts the bytes of the frame.
     BUFFER_INFO_HALVIK_XAPI_ERROR_CODE = BUFFER_INFO_CUSTOM_ID + 1,
     BUFFER_INFO_HALVIK_XAPI_ERROR_MSG = BUFFER_INFO_CUSTOM_ID + 2
 };

@@ -19,6 +19,7 @@ enum CaptureStatus : std::uint32_t {
     kStatusWrongState = 13,        // not open, not armed, already armed, buffer still queued
     kStatusPermissionDenied = 16,  // EACCES on open
     kStatusNoStreaming = 17,       // the node offers no streaming I/O
+    kStatusDeviceLost = 19,        // the node's device is gone (unplugged, driver unbound)
 };
 
 }  // namespace V4lX

@@ -37,7 +37,9 @@ void Device::Destroy(Device* device) {
     delete device;
 }
 
-Device::Device() : m_streamGrabber(new StreamGrabber(&m_mutex)) {}
+Device::Device() : m_streamGrabber(new StreamGrabber(&m_mutex)) {
+    m_streamGrabber->SetDeviceLostListener(this);
+}
 
 Device::~Device() {
     Close();
@@ -90,9 +92,13 @@ std::uint32_t Device::GetStreamGrabber(StreamGrabber** grabber) {
 }
 
 void Device::OnModuleEvent() {
-    if (m_surpriseRemovalListener != nullptr) {
-        m_surpriseRemovalListener->OnSurpriseRemoval();
+    if (ISurpriseRemoval* listener = m_surpriseRemovalListener.load()) {
+        listener->OnSurpriseRemoval();
     }
+}
+
+void Device::OnDeviceLost() {
+    OnModuleEvent();
 }
 
 }  // namespace V4lX

@@ -1,9 +1,11 @@
 // One opened camera as the capture library holds it: the capture engine, the
 // handle on the module microcontroller (which owns the control channel) and the
 // camera module that programs the ISP. Device resets reported by the camera
-// module are passed on to a surprise-removal listener.
+// module, and the loss of the device that the capture engine notices while
+// streaming, are passed on to a surprise-removal listener.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,18 +13,18 @@
 #include "camera/ICameraModule.h"
 #include "mcm/CsiConfiguration.h"
 #include "v4lx/Enumerator.h"
+#include "v4lx/StreamGrabber.h"
 
 class IStreamGrabber;
 class McmDevice;
 
 namespace V4lX {
 
-class StreamGrabber;
-
-class Device : public ICameraModule::IModuleEvent {
+class Device : public ICameraModule::IModuleEvent, public StreamGrabber::IDeviceLost {
 public:
-    // Told when the camera module reports a device reset; called in the thread that
-    // performed the reset.
+    // Told when the camera module reports a device reset, in the thread that
+    // performed the reset, and when the device is lost while streaming, in the
+    // grab thread.
     class ISurpriseRemoval {
     public:
         virtual void OnSurpriseRemoval() = 0;
@@ -56,6 +58,8 @@ public:
 
     // ICameraModule::IModuleEvent
     void OnModuleEvent() override;
+    // StreamGrabber::IDeviceLost
+    void OnDeviceLost() override;
     ~Device() override;
 
     Device(const Device&) = delete;
@@ -69,7 +73,8 @@ private:
     StreamGrabber* m_streamGrabber = nullptr;
     std::shared_ptr<McmDevice> m_mcmDevice;
     ICameraModule* m_cameraModule = nullptr;
-    ISurpriseRemoval* m_surpriseRemovalListener = nullptr;
+    // Set at open; read by the resetting thread and the grab thread.
+    std::atomic<ISurpriseRemoval*> m_surpriseRemovalListener{nullptr};
 };
 
 // Creates the camera module for an opened microcontroller. Defined by the

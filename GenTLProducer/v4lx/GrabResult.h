@@ -8,6 +8,8 @@ struct GrabResult {
     static constexpr std::uint32_t kGood = 0;
     static constexpr std::uint32_t kDriverError = 1;  // the driver flagged the frame as erroneous
     static constexpr std::uint32_t kCancelled = 15;   // still queued when capturing finished
+    // The driver wrote fewer bytes than the frame's image size (none included).
+    static constexpr std::uint32_t kIncomplete = 18;
     static constexpr std::uint64_t kNoFrameId = ~std::uint64_t{0};
 
     std::uint64_t frameId = kNoFrameId;  // counted from the grab thread's first frame (1)
@@ -22,4 +24,5 @@ struct GrabResult {
     void* data = nullptr;
     void* context = nullptr;
     std::uint32_t status = kGood;
+    std::uint64_t filled = 0;  // bytes of this frame copied into the buffer, 0 when cancelled
 };

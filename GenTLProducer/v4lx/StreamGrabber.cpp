@@ -124,6 +124,10 @@ std::uint32_t StreamGrabber::SetBufferAvailableListener(IBufferAvailable* listen
     return kStatusOk;
 }
 
+void StreamGrabber::SetDeviceLostListener(IDeviceLost* listener) {
+    m_deviceLostListener = listener;
+}
+
 int StreamGrabber::xioctl(unsigned long request, void* arg) {
     int r;
     do {
@@ -175,6 +179,8 @@ std::uint32_t StreamGrabber::Open() {
     if (status != kStatusOk) {
         close(fd);
         m_fd = -1;
+    } else {
+        m_deviceLost = false;
     }
     return status;
 }
@@ -209,6 +215,9 @@ void StreamGrabber::AddLostFrames(std::int64_t count) {
 
 std::uint32_t StreamGrabber::PrepareCapture() {
     auto lock = LockDevice();
+    if (m_deviceLost.load()) {
+        return kStatusDeviceLost;
+    }
     ResetLostFrameCount();
     if (m_fd.load() != -1 && m_armed.load()) {
         return kStatusWrongState;
@@ -312,6 +321,7 @@ std::uint32_t StreamGrabber::PrepareLowLevelCaptureEngine() {
         return kStatusFailed;
     }
     CAPTURE_TRACE(5, "Width=%u Height=%u Size=%u", granted.width, granted.height, granted.sizeimage);
+    m_imageSize = granted.sizeimage;
 
     // InitMmap marks the buffers mapped as soon as the driver granted any.
     return InitMmap();
@@ -366,6 +376,11 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
         return kStatusOk;
     }
     m_driverBuffers.clear();
+    m_buffersMapped = false;
+    // A gone device holds no buffers any more: unmapping was all there was to do.
+    if (m_deviceLost.load()) {
+        return kStatusOk;
+    }
     std::uint32_t result = kStatusOk;
     v4l2_requestbuffers req{};
     req.count = 0;
@@ -376,7 +391,6 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
         CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));
         result = kStatusRequestFailed;
     }
-    m_buffersMapped = false;
     return result;
 }
 

@@ -33,14 +33,27 @@ struct GrabBuffer {
 
 class StreamGrabber : public IStreamGrabber {
 public:
-    // Told that at least one result is waiting. Called from the grab thread with no
-    // lock held, and from the finish of a capture with the device mutex held.
+    // Told that at least one result is waiting, or that the device is gone
+    // (IsDeviceLost). Called from the grab thread with no lock held, and from the
+    // finish of a capture with the device mutex held.
     class IBufferAvailable {
     public:
         virtual void OnBufferAvailable() = 0;
 
     protected:
         ~IBufferAvailable() = default;
+    };
+
+    // Told once, from the grab thread with no lock held, when the capture node
+    // reports that its device is gone: the grab thread has ended, and no frame
+    // will come any more. The buffer-available listener is called just before,
+    // and finds IsDeviceLost set.
+    class IDeviceLost {
+    public:
+        virtual void OnDeviceLost() = 0;
+
+    protected:
+        ~IDeviceLost() = default;
     };
 
     // One driver buffer, mapped from the capture node (or heap memory).
@@ -73,6 +86,7 @@ public:
 
     std::uint32_t SetDevicePath(const std::string& path);
     std::uint32_t SetBufferAvailableListener(IBufferAvailable* listener);
+    void SetDeviceLostListener(IDeviceLost* listener);
 
     // Node and capture set-up.
     std::uint32_t Open();
@@ -96,6 +110,8 @@ public:
     std::uint64_t GetPayloadSize() const { return m_payloadSize.load(); }
     bool IsOpen() const { return m_fd.load() != -1; }
     bool IsArmed() const { return m_armed.load(); }
+    // Set by the grab thread when the node's device went away; cleared by Open.
+    bool IsDeviceLost() const { return m_deviceLost.load(); }
 
     // Bytes per line for a width and PFNC code; 12 for more than 48 bits per pixel.
     static std::uint32_t calculateGrabberParams(std::uint32_t& bytesPerLine, std::uint32_t width,
@@ -126,6 +142,9 @@ private:
     void DrainWakePipe();
     GrabResult MakeResult(const GrabBuffer& buffer) const;
     void AddLostFrames(std::int64_t count);
+    // The grab thread's last act once the device is gone: marks it lost and
+    // tells both listeners.
+    void ReportDeviceLoss(int err);
 
     std::atomic<int> m_fd{-1};
     std::string m_devicePath;
@@ -139,6 +158,8 @@ private:
     std::deque<std::shared_ptr<GrabBuffer>> m_inQueue;
     std::deque<GrabResult> m_outQueue;
     std::atomic<IBufferAvailable*> m_listener{nullptr};
+    std::atomic<IDeviceLost*> m_deviceLostListener{nullptr};
+    std::atomic<bool> m_deviceLost{false};
     // Settings are written by the register model and read by preparation and the
     // grab thread under other locks, so they are atomics.
     std::atomic<std::uint32_t> m_width{0};
@@ -147,6 +168,9 @@ private:
     std::atomic<std::uint32_t> m_offsetY{0};
     std::atomic<std::uint32_t> m_pixelFormat{0};
     std::atomic<std::size_t> m_payloadSize{0};
+    // The image size the driver granted at the preparation: a frame that reports
+    // fewer bytes used is incomplete. Set before the grab thread starts.
+    std::size_t m_imageSize = 0;
     std::atomic<std::uint64_t> m_totalGrabbedFrames{0};
     std::vector<std::shared_ptr<Buffer>> m_driverBuffers;
     std::atomic<std::int64_t> m_lostFrameCount{0};

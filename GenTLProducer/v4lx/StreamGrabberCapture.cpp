@@ -213,7 +213,8 @@ std::uint32_t StreamGrabber::finishCapturing() {
         return kStatusWrongState;
     }
     std::uint32_t result = kStatusOk;
-    {
+    // A gone device streams no more: there is nothing to switch off.
+    if (!m_deviceLost.load()) {
         auto lock = LockDevice();
         CAPTURE_TRACE(5, "%s: VIDIOC_STREAMOFF", "finishCapturing");
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -231,6 +232,17 @@ std::uint32_t StreamGrabber::finishCapturing() {
     FlushInputQueue();
     ReleaseBuffers();
     return result;
+}
+
+void StreamGrabber::ReportDeviceLoss(int err) {
+    CAPTURE_TRACE(2, "Capture device lost (%d, %s): no more frames", err, strerror(err));
+    m_deviceLost = true;
+    if (IBufferAvailable* listener = m_listener.load()) {
+        listener->OnBufferAvailable();
+    }
+    if (IDeviceLost* listener = m_deviceLostListener.load()) {
+        listener->OnDeviceLost();
+    }
 }
 
 void StreamGrabber::GrabLoop() {
@@ -274,12 +286,23 @@ void StreamGrabber::GrabLoop() {
         if (n == 0 || !(fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL))) {
             continue;
         }
+        // A V4L2 node hangs up once its device is gone (unplugged, driver unbound).
+        if (fds[0].revents & POLLHUP) {
+            ReportDeviceLoss(ENODEV);
+            return;
+        }
 
         v4l2_buffer buf{};
         buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buf.memory = V4L2_MEMORY_MMAP;
         if (xioctl(VIDIOC_DQBUF, &buf) == -1) {
             int err = errno;
+            // No device (ENODEV), or its last buffer was handed out (EPIPE): no
+            // frame will come any more, and retrying would only spin.
+            if (err == ENODEV || err == EPIPE) {
+                ReportDeviceLoss(err);
+                return;
+            }
             if (err == EAGAIN) {
                 // Readiness without a frame once is harmless; again and again it
                 // would spin, so the thread pauses from the second time on.
@@ -307,9 +330,11 @@ void StreamGrabber::GrabLoop() {
             return;
         }
         // Frames are counted from this thread's first one; the signed 32-bit step
-        // keeps the count right across the wrap of the driver's sequence numbers.
-        const std::int64_t frameCount =
-            firstSeen ? previousCount + static_cast<std::int32_t>(buf.sequence - previousSequence) : 1;
+        // keeps the count right across the wrap of the driver's sequence numbers. A
+        // repeated or backwards sequence number is still the next frame: the count
+        // only grows, and only a gap loses frames.
+        const std::int32_t step = firstSeen ? static_cast<std::int32_t>(buf.sequence - previousSequence) : 1;
+        const std::int64_t frameCount = previousCount + std::max<std::int32_t>(step, 1);
         m_totalGrabbedFrames = static_cast<std::uint64_t>(frameCount);
         if (m_fd.load() == -1 || !m_armed.load()) {
             return;
@@ -350,7 +375,12 @@ void StreamGrabber::GrabLoop() {
             result.timestamp = (static_cast<std::uint64_t>(buf.timestamp.tv_sec) * 1000000u +
                                 static_cast<std::uint64_t>(buf.timestamp.tv_usec)) *
                                1000u;
-            result.status = error ? GrabResult::kDriverError : GrabResult::kGood;
+            result.filled = count;
+            // Only the bytes the driver wrote for this frame count: a short frame
+            // leaves older data behind them.
+            result.status = error                ? GrabResult::kDriverError
+                            : used < m_imageSize ? GrabResult::kIncomplete
+                                                 : GrabResult::kGood;
             {
                 auto lock = LockDevice();
                 m_outQueue.push_back(result);
@@ -358,7 +388,7 @@ void StreamGrabber::GrabLoop() {
             filed = true;
         }
         // Gaps in the driver's sequence numbers count as lost frames.
-        if (frameCount != previousCount + 1) {
+        if (frameCount > previousCount + 1) {
             AddLostFrames(frameCount - previousCount - 1);
         }
 

@@ -59,4 +59,36 @@ void CameraProducer::OpenInterface() {
     ASSERT_EQ(g.IFUpdateDeviceList(iface, nullptr, 100), GC_ERR_SUCCESS);
 }
 
+void CameraProducer::AddSecondCamera() {
+    simcam::NodeConfig second;
+    second.path = kSecondCameraPath;
+    second.identity.serialNumber = "SIM00002";
+    simcam::AddNode(second);
+}
+
+void StreamingCamera::OpenCamera() {
+    ASSERT_NO_FATAL_FAILURE(OpenInterface());
+    ASSERT_EQ(g.IFOpenDevice(iface, kCameraId, DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.DevGetPort(device, &port), GC_ERR_SUCCESS);
+}
+
+void StreamingCamera::OpenStream(void* camera, void** stream, size_t* payload) {
+    ASSERT_EQ(g.DevOpenDataStream(camera, "Stream0", stream), GC_ERR_SUCCESS);
+    INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+    size_t size = sizeof *payload;
+    ASSERT_EQ(g.DSGetInfo(*stream, STREAM_INFO_PAYLOAD_SIZE, &type, payload, &size), GC_ERR_SUCCESS);
+}
+
+void StreamingCamera::CloseAll(void* stream, const std::vector<void*>& buffers) {
+    EXPECT_EQ(g.DSFlushQueue(stream, ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.GCUnregisterEvent(stream, EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
+    for (void* buffer : buffers) {
+        EXPECT_EQ(g.DSRevokeBuffer(stream, buffer, nullptr, nullptr), GC_ERR_SUCCESS);
+    }
+    EXPECT_EQ(g.DSClose(stream), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.IFClose(iface), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.TLClose(system), GC_ERR_SUCCESS);
+}
+
 }  // namespace e2e

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ constexpr GC_ERROR kOwnRecord = -10001;
 constexpr const char* kInterfaceId = "Halvik XOLM GenTL Interface Module";
 constexpr const char* kCameraPath = "/dev/video0";
 constexpr const char* kCameraId = "Trelk:Brixmo (SIM00001)";
+constexpr const char* kSecondCameraPath = "/dev/video1";
+constexpr const char* kSecondCameraId = "Trelk:Brixmo (SIM00002)";
 
 // The Brixmo deliverable, loaded once per process.
 GenTLApi& Brixmo();
@@ -34,11 +37,39 @@ protected:
 
     // TLOpen down to the interface, with its device list updated.
     void OpenInterface();
+    // A second camera of the model, serial number SIM00002 at kSecondCameraPath.
+    static void AddSecondCamera();
     // The camera's node with serial number SIM00001 at kCameraPath.
     std::shared_ptr<simcam::Node> camera;
     GenTLApi& g = Brixmo();
     void* system = nullptr;
     void* iface = nullptr;
+};
+
+// A bound for a loaded, sanitised run; a healthy frame comes within milliseconds.
+constexpr uint64_t kWaitMs = 30000;
+
+// A camera opened for streaming.
+class StreamingCamera : public CameraProducer {
+protected:
+    // Opens the interface and the camera kCameraId with its remote port.
+    void OpenCamera();
+    // Opens Stream0 of the open camera `device` and reads its payload size.
+    void OpenStream(void* device, void** stream, size_t* payload);
+    // Takes a stopped stream down: flush, new-buffer event, buffers, the stream,
+    // then the camera, the interface and the system; every call succeeds.
+    void CloseAll(void* stream, const std::vector<void*>& buffers);
+    template <class T>
+    T BufferInfo(void* stream, void* buffer, BUFFER_INFO_CMD command) {
+        T value{};
+        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+        size_t size = sizeof value;
+        EXPECT_EQ(g.DSGetBufferInfo(stream, buffer, command, &type, &value, &size), GC_ERR_SUCCESS) << command;
+        return value;
+    }
+
+    void* device = nullptr;
+    void* port = nullptr;
 };
 
 }  // namespace e2e

@@ -11,16 +11,8 @@
 namespace e2e {
 namespace {
 
-// A bound for a loaded, sanitised run; a healthy frame comes within milliseconds.
-constexpr uint64_t kWaitMs = 30000;
-
-class Acquisition : public CameraProducer {
+class Acquisition : public StreamingCamera {
 protected:
-    void OpenCamera() {
-        ASSERT_NO_FATAL_FAILURE(OpenInterface());
-        ASSERT_EQ(g.IFOpenDevice(iface, kCameraId, DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
-        ASSERT_EQ(g.DevGetPort(device, &port), GC_ERR_SUCCESS);
-    }
     std::string ReadBootstrapText(uint64_t address) {
         char text[64] = {};
         size_t size = sizeof text;
@@ -28,24 +20,6 @@ protected:
         EXPECT_EQ(size, sizeof text);
         return std::string(text, strnlen(text, sizeof text));
     }
-    // Opens Stream0 of the open camera and reads its payload size.
-    void OpenStream(void** stream, size_t* payload) {
-        ASSERT_EQ(g.DevOpenDataStream(device, "Stream0", stream), GC_ERR_SUCCESS);
-        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
-        size_t size = sizeof *payload;
-        ASSERT_EQ(g.DSGetInfo(*stream, STREAM_INFO_PAYLOAD_SIZE, &type, payload, &size), GC_ERR_SUCCESS);
-    }
-    template <class T>
-    T BufferInfo(void* stream, void* buffer, BUFFER_INFO_CMD command) {
-        T value{};
-        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
-        size_t size = sizeof value;
-        EXPECT_EQ(g.DSGetBufferInfo(stream, buffer, command, &type, &value, &size), GC_ERR_SUCCESS) << command;
-        return value;
-    }
-
-    void* device = nullptr;
-    void* port = nullptr;
 };
 
 TEST_F(Acquisition, RemotePortServesTheCamerasBootstrapRegisters) {
@@ -74,7 +48,7 @@ TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
     void* stream = nullptr;
     size_t payload = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenStream(&stream, &payload));
+    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
     size_t size = 0;
     ASSERT_GT(payload, 0u);
 
@@ -101,15 +75,7 @@ TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
         ASSERT_EQ(g.DSQueueBuffer(stream, data.BufferHandle), GC_ERR_SUCCESS);
     }
     ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
-    ASSERT_EQ(g.DSFlushQueue(stream, ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
-    ASSERT_EQ(g.GCUnregisterEvent(stream, EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
-    for (void* buffer : buffers) {
-        EXPECT_EQ(g.DSRevokeBuffer(stream, buffer, nullptr, nullptr), GC_ERR_SUCCESS);
-    }
-    EXPECT_EQ(g.DSClose(stream), GC_ERR_SUCCESS);
-    EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
-    EXPECT_EQ(g.IFClose(iface), GC_ERR_SUCCESS);
-    EXPECT_EQ(g.TLClose(system), GC_ERR_SUCCESS);
+    CloseAll(stream, buffers);
 }
 
 TEST_F(Acquisition, ClosingTheDeviceClosesItsOpenStream) {
@@ -127,7 +93,7 @@ TEST_F(Acquisition, ClosingTheDeviceWhileCapturingTearsEverythingDown) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
     void* stream = nullptr;
     size_t payload = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenStream(&stream, &payload));
+    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
     size_t size = 0;
     for (int i = 0; i < 2; ++i) {
         void* buffer = nullptr;

@@ -80,14 +80,11 @@ TEST_F(ModuleTree, DiscoveryListsTheCameraWithItsIdentity) {
 TEST_F(ModuleTree, UpdatesReportCamerasComingAndGoing) {
     ASSERT_NO_FATAL_FAILURE(OpenInterface());
     EXPECT_EQ(Update(), 0);
-    simcam::NodeConfig second;
-    second.path = "/dev/video1";
-    second.identity.serialNumber = "SIM00002";
-    simcam::AddNode(second);
+    AddSecondCamera();
     EXPECT_EQ(Update(), 1);
     EXPECT_EQ(DeviceCount(), 2u);
     EXPECT_EQ(Update(), 0);
-    simcam::RemoveNode("/dev/video1");
+    simcam::RemoveNode(kSecondCameraPath);
     EXPECT_EQ(Update(), 1);
     EXPECT_EQ(DeviceCount(), 1u);
 
@@ -103,16 +100,13 @@ TEST_F(ModuleTree, UpdatesReportCamerasComingAndGoing) {
 }
 
 TEST_F(ModuleTree, NextUpdateClampsADeviceSelectorBeyondTheList) {
-    simcam::NodeConfig second;
-    second.path = "/dev/video1";
-    second.identity.serialNumber = "SIM00002";
-    simcam::AddNode(second);
+    AddSecondCamera();
     ASSERT_NO_FATAL_FAILURE(OpenInterface());
     ASSERT_EQ(DeviceCount(), 2u);
     const uint32_t beyond = 5;
     size_t size = sizeof beyond;
     ASSERT_EQ(g.GCWritePort(iface, 0x484, &beyond, &size), GC_ERR_SUCCESS);  // DeviceSelector
-    simcam::RemoveNode("/dev/video1");
+    simcam::RemoveNode(kSecondCameraPath);
     EXPECT_EQ(Update(), 1);
     uint32_t selector = 99;
     size = sizeof selector;

@@ -50,6 +50,8 @@ public:
         Lock lock(mutex);
         return inputQueue.count;
     }
+    // Whether a waiter on the new-buffer event would wake for the engine.
+    bool WakeSet() { return WaitExEventIsSet(GetWakeObject()); }
 };
 
 // The remote port is only required to be present.

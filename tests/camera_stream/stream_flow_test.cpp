@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "StreamFixture.h"
+#include "support/WaitForWaiter.h"
 
 namespace streamtest {
 namespace {
@@ -124,15 +125,16 @@ TEST_F(StreamFlowTest, FramesWithoutABufferAreCountedAsLost) {
     ASSERT_EQ(Next(), buffer);
     EXPECT_EQ(Info(buffer, BUFFER_INFO_FRAMEID), 5u);
 
-    uint64_t lost = 0;
-    size_t size = sizeof lost;
-    ASSERT_EQ(stream->ReadPort(Stream::kLostFrameCountAddress, &lost, &size), GC_ERR_SUCCESS);
-    EXPECT_EQ(lost, 3u);
+    // Counted as they happen: no read of the lost-frame register is needed first.
     uint64_t underrun = 0;
     INFO_DATATYPE type;
-    size = sizeof underrun;
+    size_t size = sizeof underrun;
     ASSERT_EQ(stream->GetInfo(STREAM_INFO_NUM_UNDERRUN, &type, &underrun, &size), GC_ERR_SUCCESS);
     EXPECT_EQ(underrun, 3u);
+    uint64_t lost = 0;
+    size = sizeof lost;
+    ASSERT_EQ(stream->ReadPort(Stream::kLostFrameCountAddress, &lost, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(lost, 3u);
     EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
 }
 
@@ -213,6 +215,32 @@ TEST_F(StreamFlowTest, WaiterInAnotherThreadWakesForEachFrame) {
     waiter.join();
     EXPECT_EQ(delivered, buffers);
     EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+}
+
+// A stop in another thread wakes the waiter (the engine hands its buffers back
+// cancelled) but leaves nothing to deliver: the waiter waits on, until its own
+// time-out or a kill ends the wait.
+TEST_F(StreamFlowTest, AStopInAnotherThreadLeavesTheWaiterWaiting) {
+    OpenStream();
+    QueueAll(Announce(2));
+    for (const uint64_t timeout : {uint64_t{300}, uint64_t{GENTL_INFINITE}}) {
+        SCOPED_TRACE(timeout);
+        Start();
+        std::atomic<GC_ERROR> result{GC_ERR_SUCCESS};
+        std::thread waiter([&] {
+            EVENT_NEW_BUFFER_DATA data{};
+            size_t size = sizeof data;
+            result = event->GetData(&data, &size, timeout);
+        });
+        WaitForWaiter(dynamic_cast<CDefaultEvent&>(*event));
+        EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+        if (timeout == GENTL_INFINITE) {
+            ASSERT_EQ(event->Kill(), GC_ERR_SUCCESS);
+        }
+        waiter.join();
+        EXPECT_EQ(result.load(), timeout == GENTL_INFINITE ? GC_ERR_ABORT : GC_ERR_TIMEOUT);
+        EXPECT_EQ(stream->InputCount(), 2u);
+    }
 }
 
 // Holds the engine's buffer-available callbacks until released, then passes

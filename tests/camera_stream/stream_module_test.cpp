@@ -125,6 +125,9 @@ TEST_F(StreamModuleTest, FlushingBeforeTheStartTakesTheBuffersBackFromTheEngine)
     EXPECT_EQ(stream->GetCaptureState(), Stream::kUnprepared);
     EXPECT_FALSE(grabber.IsArmed());
     EXPECT_EQ(Info(buffers[0], BUFFER_INFO_IS_QUEUED), 0u);
+    // The engine's cancelled results stand for buffers already taken back: they
+    // wake no waiter, who would find nothing to deliver.
+    EXPECT_FALSE(stream->WakeSet());
     // The engine let go of the memory, so the buffers can be revoked ...
     EXPECT_EQ(stream->RevokeBuffer(buffers[0], nullptr, nullptr), GC_ERR_SUCCESS);
     // ... and queued again, which prepares once more.

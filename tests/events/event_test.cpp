@@ -134,9 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"data", 0, true, {GC_ERR_SUCCESS, GC_ERR_TIMEOUT}}),
     [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
 
-TEST_F(EventTest, FiredCountCountsSuccessfulWaits) {
+TEST_F(EventTest, FiredCountCountsHandedOverEvents) {
     WaitExEventSet(source);
-    ASSERT_EQ(Get(0), GC_ERR_SUCCESS);
+    uint8_t data[16];
+    size_t size = sizeof data;
+    ASSERT_EQ(event->GetData(data, &size, 0), GC_ERR_SUCCESS);
+    WaitExEventSet(source);
+    ASSERT_EQ(Get(0), GC_ERR_SUCCESS);  // a size query hands nothing over
     ASSERT_EQ(event->Kill(), GC_ERR_SUCCESS);
     ASSERT_EQ(Get(0), GC_ERR_ABORT);
     EXPECT_EQ(event->GetFiredCount(), 1u);

@@ -37,7 +37,10 @@ TEST_F(FlowTest, FrameNumbersStatusesAndLostFrames) {
         {"gap in the sequence", {{10}, {11}, {14}}, {1, 2, 5}, {0, 0, 0}, 2},
         {"no buffer queued", {{10, false, false}, {11}}, {2}, {0}, 1},
         {"driver error flag", {{5}, {6, true}, {7}}, {1, kNone, 3}, {0, 1, 0}, 0},
-        {"repeated sequence", {{5}, {5}, {6}}, {1, 1, 2}, {0, 0, 0}, -1},
+        // A repeated, stuck or backwards sequence number is still the next frame and loses none.
+        {"repeated sequence", {{5}, {5}, {6}}, {1, 2, 3}, {0, 0, 0}, 0},
+        {"stuck sequence", {{9}, {9}, {9}, {9}, {9}}, {1, 2, 3, 4, 5}, {0, 0, 0, 0, 0}, 0},
+        {"backwards sequence", {{20}, {21}, {12}, {13}, {15}}, {1, 2, 3, 4, 6}, {0, 0, 0, 0, 0}, 1},
         {"sequence wraps", {{0xFFFFFFFE}, {0xFFFFFFFF}, {0}, {2}}, {1, 2, 3, 5}, {0, 0, 0, 0}, 1},
         {"first sequence above 2^31", {{0x80000001}, {0x80000002}}, {1, 2}, {0, 0}, 0},
     };
@@ -346,6 +349,68 @@ INSTANTIATE_TEST_SUITE_P(Counts, EvenFinishTest,
                                            EvenFinishCase{"odd_without_trigger", 3, false, 0, true, true},
                                            EvenFinishCase{"even", 2, true, 0, false, false}),
                          [](const ::testing::TestParamInfo<EvenFinishCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace grabbertest
+
+namespace grabbertest {
+namespace {
+
+// The ways a node tells that its device is gone: an unplug (the node vanishes:
+// poll reports an error and a hang-up, a dequeue fails with ENODEV), a dequeue
+// failing with ENODEV, and the driver's last buffer handed out (EPIPE).
+struct LossCase {
+    const char* name;
+    int dequeueErrno;  // 0: the node is removed
+};
+
+class DeviceLossTest : public GrabberFixture, public ::testing::WithParamInterface<LossCase> {};
+
+class CountingLossListener : public V4lX::StreamGrabber::IDeviceLost {
+public:
+    void OnDeviceLost() override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+// The grab thread ends instead of retrying, tells both listeners once, and the
+// finish hands the queued buffers back without a request on the gone node.
+TEST_P(DeviceLossTest, LossEndsTheGrabThreadAndIsReported) {
+    const LossCase& c = GetParam();
+    CountingLossListener lost;
+    grabber.SetDeviceLostListener(&lost);
+    std::vector<std::uint64_t> ids = Announce(2, 64 * 16 * 2);
+    StartCapture();
+    ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
+    ASSERT_EQ(grabber.QueueBuffer(ids[1], nullptr), 0u);
+    Step({1, false});
+    EXPECT_FALSE(grabber.IsDeviceLost());
+    if (c.dequeueErrno == 0) {
+        simcam::RemoveNode(kNodePath);
+    } else {
+        simcam::StreamFaults faults;
+        faults.dqbufErrno = c.dequeueErrno;
+        faults.dqbufErrorCount = -1;
+        stream->SetFaults(faults);
+        ASSERT_TRUE(stream->EmitFrame({2, false}));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return lost.calls.load() == 1; }));
+    EXPECT_TRUE(grabber.IsDeviceLost());
+    EXPECT_EQ(listener.Calls(), 2);  // the frame, then the loss
+    EXPECT_EQ(grabber.PrepareCapture(), V4lX::kStatusDeviceLost);
+
+    EXPECT_EQ(grabber.finishCapturing(), 0u);
+    std::vector<GrabResult> results = Results();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].status, GrabResult::kGood);
+    EXPECT_EQ(results[1].status, GrabResult::kCancelled);
+    EXPECT_EQ(grabber.Close(), 0u);
+    EXPECT_EQ(lost.calls.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DeviceLossTest,
+                         ::testing::Values(LossCase{"node_removed", 0}, LossCase{"dequeue_ENODEV", ENODEV},
+                                           LossCase{"dequeue_EPIPE", EPIPE}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace grabbertest

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "GrabberFixture.h"
 #include "simcam/StreamPattern.h"
@@ -52,6 +53,7 @@ TEST_F(PayloadTest, PayloadArrivesIntactAtBothSensorSizes) {
             EXPECT_EQ(r.data, memory[i].data());
             EXPECT_EQ(r.context, &memory[i]);
             EXPECT_EQ(r.size, payload + slack);
+            EXPECT_EQ(r.filled, payload);
             EXPECT_EQ(r.width, size.width);
             EXPECT_EQ(r.height, size.height);
             EXPECT_EQ(r.offsetX, 16u);
@@ -79,8 +81,49 @@ TEST_F(PayloadTest, SmallConsumerBufferReceivesTheFrameStart) {
     ASSERT_EQ(grabber.RetrieveResult(&r, nullptr), 0u);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.size, 1000u);
+    EXPECT_EQ(r.filled, 1000u);
     EXPECT_EQ(simcam::FirstPatternMismatch(memory[0].data(), 1000, 100, 3), 1000u);
     EXPECT_EQ(std::count(memory[0].begin() + 1000, memory[0].end(), 0xEE), 1000);
+}
+
+// A frame the driver fills only partly (bytes used below the image size, none at
+// all included) is incomplete: only the bytes it wrote are copied and counted,
+// and the rest of the consumer's buffer keeps what it held.
+TEST_F(PayloadTest, ShortFramesAreIncompleteAndCountOnlyTheirBytes) {
+    constexpr std::size_t kPayload = 64 * 16 * 2;
+    struct Case {
+        const char* name;
+        std::int64_t bytesUsed;  // -1: the whole image
+        bool errorFlag;
+        std::uint32_t status;
+        std::size_t filled;
+    };
+    const Case cases[] = {
+        {"complete", -1, false, GrabResult::kGood, kPayload},
+        {"short", 1000, false, GrabResult::kIncomplete, 1000},
+        {"one byte short", kPayload - 1, false, GrabResult::kIncomplete, kPayload - 1},
+        {"empty", 0, false, GrabResult::kIncomplete, 0},
+        {"short and flagged", 1000, true, GrabResult::kDriverError, 1000},
+    };
+    std::vector<std::uint64_t> ids = Announce(static_cast<int>(std::size(cases)), kPayload);
+    StartCapture();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::uint32_t sequence = 40 + static_cast<std::uint32_t>(i);
+        ASSERT_EQ(grabber.QueueBuffer(ids[i], nullptr), 0u);
+        Step({sequence, c.errorFlag, c.bytesUsed});
+        GrabResult r;
+        ASSERT_EQ(grabber.RetrieveResult(&r, nullptr), 0u);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.filled, c.filled);
+        EXPECT_EQ(r.size, kPayload);
+        EXPECT_EQ(r.frameId, c.errorFlag ? GrabResult::kNoFrameId : i + 1);
+        const std::uint8_t* data = memory[i].data();
+        EXPECT_EQ(simcam::FirstPatternMismatch(data, c.filled, 64 * 2, sequence), c.filled);
+        EXPECT_EQ(std::count(data + c.filled, data + kPayload, 0xEE), static_cast<long>(kPayload - c.filled));
+    }
+    EXPECT_EQ(grabber.GetLostFrameCount(), 0);
 }
 
 }  // namespace

@@ -51,6 +51,13 @@ protected:
         size_t size = sizeof value;
         ASSERT_EQ(stream.WritePort(address, &value, &size), GC_ERR_SUCCESS);
     }
+    uint64_t EventInfo(IEvent& event, EVENT_INFO_CMD cmd) {
+        INFO_DATATYPE type = 0;
+        uint64_t value = 0;
+        size_t size = sizeof value;
+        EXPECT_EQ(event.GetInfo(cmd, &type, &value, &size), GC_ERR_SUCCESS);
+        return value;
+    }
     boost::shared_ptr<IEvent> Register() {
         EVENT_HANDLE handle = nullptr;
         EXPECT_EQ(stream.RegisterEvent(EVENT_NEW_BUFFER, &handle), GC_ERR_SUCCESS);
@@ -169,23 +176,27 @@ TEST_F(StreamAcquisitionTest, ShortBufferAndSizeQueryTakeNothing) {
     EXPECT_EQ(size, 16u);
     EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_AWAIT_DELIVERY), 1u);
     EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 0u);
+    EXPECT_EQ(EventInfo(*event, EVENT_NUM_FIRED), 0u);  // nothing was delivered yet
     size = sizeof record;
     ASSERT_EQ(event->GetData(record, &size, 0), GC_ERR_SUCCESS);
     BUFFER_HANDLE delivered = nullptr;
     std::memcpy(&delivered, record, sizeof delivered);
     EXPECT_EQ(delivered, handles[0]);
     EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 1u);
+    EXPECT_EQ(EventInfo(*event, EVENT_NUM_FIRED), 1u);
 }
 
-TEST_F(StreamAcquisitionTest, WakeWithoutFrameReportsNoData) {
+// A wake that finds no buffer to deliver waits on for the rest of the time-out.
+TEST_F(StreamAcquisitionTest, WakeWithoutFrameWaitsOn) {
     AnnounceAndQueue(1, 1);
     boost::shared_ptr<IEvent> event = Register();
     ASSERT_EQ(stream.StartAcquisition(0, 1), GC_ERR_SUCCESS);
     stream.FinishFrames(0);
     size_t size = 16;
     uint8_t record[16];
-    EXPECT_EQ(event->GetData(record, &size, 0), GC_ERR_NO_DATA);
     EXPECT_EQ(event->GetData(record, &size, 0), GC_ERR_TIMEOUT);
+    stream.FinishFrames(1);
+    EXPECT_EQ(event->GetData(record, &size, 0), GC_ERR_SUCCESS);
 }
 
 TEST_F(StreamAcquisitionTest, InformationCounts) {

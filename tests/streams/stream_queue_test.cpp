@@ -37,12 +37,18 @@ protected:
     TestStream stream;
 };
 
-TEST_F(StreamQueueTest, ReannouncementReusesTheBufferAndItsHandle) {
+// A revoked buffer object serves the next announcement, under a new handle: the
+// old one stays refused.
+TEST_F(StreamQueueTest, ReannouncementReusesTheBufferUnderANewHandle) {
     BUFFER_HANDLE first = Announce();
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(first), 0x6u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) & 0xF, 6u);
     ASSERT_EQ(stream.RevokeBuffer(first, nullptr, nullptr), GC_ERR_SUCCESS);
-    EXPECT_EQ(Announce(), first);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(Announce()), 0x16u);
+    BUFFER_HANDLE again = Announce();
+    EXPECT_NE(again, first);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(again) & 0xF, 6u);
+    EXPECT_EQ(stream.Indexes(TestStream::kAnnounced), std::vector<uint64_t>{0});
+    EXPECT_EQ(stream.QueueBuffer(first), GC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(stream.QueueBuffer(again), GC_ERR_SUCCESS);
 }
 
 TEST_F(StreamQueueTest, MemoryCanBeAnnouncedOnceAtATime) {
