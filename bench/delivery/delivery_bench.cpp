@@ -143,6 +143,32 @@ std::map<std::string, double>& V4l2CpuUs() {
     return measured;
 }
 
+// kWarmUpFrames frames, then one per iteration: each asked of the node, then
+// taken by `take`, which reports its latency and false on failure.
+template <class Take>
+void RunFrames(benchmark::State& state, const Size& size, simcam::StreamingNode& node, Take take) {
+    std::int64_t latency = 0;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        node.EmitFrame();
+        if (!take(&latency)) {
+            state.SkipWithError("no frame");
+            return;
+        }
+    }
+    Latencies latencies;
+    latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
+    const Meter meter;
+    for (auto _ : state) {
+        node.EmitFrame();
+        if (!take(&latency)) {
+            state.SkipWithError("no frame");
+            break;
+        }
+        latencies.Add(latency);
+    }
+    meter.ReportWithMemcpy(state, size, latencies);
+}
+
 void V4l2Loop(benchmark::State& state, Size size) {
     simcam::StreamingNode& node = NodeOf(size.model, 0);
     V4l2Capture capture;
@@ -154,76 +180,52 @@ void V4l2Loop(benchmark::State& state, Size size) {
     // The application's buffers, used in turn like the consumer buffers of the GenTL loop.
     std::vector<std::vector<std::uint8_t>> memory(kBufferCount, std::vector<std::uint8_t>(capture.FrameBytes(), 1));
     std::size_t next = 0;
-    const auto grab = [&](std::int64_t* latency) {
+    RunFrames(state, size, node, [&](std::int64_t* latency) {
         std::vector<std::uint8_t>& to = memory[next++ % memory.size()];
         return capture.Grab(to.data(), to.size(), kWaitMs, latency);
-    };
-    std::int64_t latency = 0;
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        node.EmitFrame();
-        if (!grab(&latency)) {
-            state.SkipWithError("no frame");
-            return;
-        }
-    }
-    Latencies latencies;
-    latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
-    const Meter meter;
-    for (auto _ : state) {
-        node.EmitFrame();
-        if (!grab(&latency)) {
-            state.SkipWithError("no frame");
-            break;
-        }
-        latencies.Add(latency);
-    }
-    meter.ReportWithMemcpy(state, size, latencies);
+    });
     V4l2CpuUs()[size.Name()] = state.counters["cpu_us"];
 }
 
-void GenTLLoop(benchmark::State& state, Size size) {
-    simcam::StreamingNode& node = NodeOf(size.model, 0);
+// The model's producer streaming frames of the size into kBufferCount buffers;
+// null, with the run skipped, on failure.
+std::unique_ptr<GenTLSession> OpenSession(benchmark::State& state, const Size& size) {
     std::string error;
     GenTLApi* api = ProducerOf(size.model, error);
     if (api == nullptr) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
-    GenTLSession session(*api);
-    if (!session.Open(size.width, size.height, kBufferCount, error)) {
+    auto session = std::make_unique<GenTLSession>(*api);
+    if (!session->Open(size.width, size.height, kBufferCount, error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
-    if (session.Payload() != size.Bytes()) {
+    if (session->Payload() != size.Bytes()) {
         state.SkipWithError("the payload is not the frame size asked for");
+        return nullptr;
+    }
+    return session;
+}
+
+void GenTLLoop(benchmark::State& state, Size size) {
+    simcam::StreamingNode& node = NodeOf(size.model, 0);
+    const std::unique_ptr<GenTLSession> session = OpenSession(state, size);
+    if (!session) {
         return;
     }
-    GC_ERROR status = GC_ERR_SUCCESS;
-    void* buffer = nullptr;
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        node.EmitFrame();
-        if ((buffer = session.NextBuffer(kWaitMs, &status)) == nullptr || session.Requeue(buffer) != GC_ERR_SUCCESS) {
-            state.SkipWithError(("no frame: " + std::to_string(status)).c_str());
-            return;
-        }
-    }
-    Latencies latencies;
-    latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
-    const Meter meter;
-    for (auto _ : state) {
-        node.EmitFrame();
-        buffer = session.NextBuffer(kWaitMs, &status);
+    RunFrames(state, size, node, [&](std::int64_t* latency) {
+        GC_ERROR status = GC_ERR_SUCCESS;
+        void* buffer = session->NextBuffer(kWaitMs, &status);
         const std::int64_t held = MonotonicNs();
         if (buffer == nullptr) {
-            state.SkipWithError(("no frame: " + std::to_string(status)).c_str());
-            break;
+            return false;
         }
-        latencies.Add(held - static_cast<std::int64_t>(session.Timestamp(buffer)));
-        session.Requeue(buffer);
-    }
-    meter.ReportWithMemcpy(state, size, latencies);
+        *latency = held - static_cast<std::int64_t>(session->Timestamp(buffer));
+        return session->Requeue(buffer) == GC_ERR_SUCCESS;
+    });
     const auto v4l2 = V4l2CpuUs().find(size.Name());
-    if (v4l2 != V4l2CpuUs().end() && v4l2->second > 0) {
+    if (v4l2 != V4l2CpuUs().end() && v4l2->second > 0 && state.iterations() > 0) {
         state.counters["vs_v4l2"] = state.counters["cpu_us"] / v4l2->second;
     }
 }
@@ -267,17 +269,11 @@ private:
 
 void TwoThreadConsumer(benchmark::State& state, Size size, double framesPerSecond) {
     simcam::StreamingNode& node = NodeOf(size.model, 0);
-    std::string error;
-    GenTLApi* api = ProducerOf(size.model, error);
-    if (api == nullptr) {
-        state.SkipWithError(error.c_str());
+    const std::unique_ptr<GenTLSession> opened = OpenSession(state, size);
+    if (!opened) {
         return;
     }
-    GenTLSession session(*api);
-    if (!session.Open(size.width, size.height, kBufferCount, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    GenTLSession& session = *opened;
     Latencies latencies;
     latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
     HandOff handOff;
