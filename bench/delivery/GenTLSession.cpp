@@ -106,6 +106,7 @@ void* GenTLSession::NextBuffer(std::uint64_t timeoutMs, GC_ERROR* status) {
         if (*status != GC_ERR_NO_DATA) {
             return nullptr;
         }
+        ++emptyWakeUps_;
     }
 }
 

@@ -34,6 +34,8 @@ public:
     GC_ERROR Requeue(void* buffer) { return api_.DSQueueBuffer(stream_, buffer); }
 
     std::size_t Payload() const { return payload_; }
+    // EventGetData calls so far that woke without a buffer.
+    std::uint64_t EmptyWakeUps() const { return emptyWakeUps_; }
 
 private:
     template <class T>
@@ -47,6 +49,7 @@ private:
     void* event_ = nullptr;
     bool acquiring_ = false;
     std::size_t payload_ = 0;
+    std::uint64_t emptyWakeUps_ = 0;
     std::vector<void*> buffers_;
     std::vector<std::vector<std::uint8_t>> memory_;
 };

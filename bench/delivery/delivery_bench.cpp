@@ -18,6 +18,8 @@
 //   sources into four destinations, measured right after the run) and cpu_us over it;
 // - vs_v4l2 (GenTLLoop): its cpu_us over V4l2Loop's of the same size, when that ran
 //   before it in the same process;
+// - empty_wakes (GenTL): EventGetData calls per frame that woke without a buffer
+//   (GC_ERR_NO_DATA; the consumer waits again);
 // - over_1ms, dropped (TwoThreadConsumer): deliveries slower than 1 ms, and frames
 //   the camera produced while no buffer was queued.
 #include <benchmark/benchmark.h>
@@ -187,6 +189,13 @@ void V4l2Loop(benchmark::State& state, Size size) {
     V4l2CpuUs()[size.Name()] = state.counters["cpu_us"];
 }
 
+// EventGetData calls that woke without a buffer, per frame.
+void ReportEmptyWakeUps(benchmark::State& state, std::uint64_t count) {
+    if (state.iterations() > 0) {
+        state.counters["empty_wakes"] = static_cast<double>(count) / static_cast<double>(state.iterations());
+    }
+}
+
 // The model's producer streaming frames of the size into kBufferCount buffers;
 // null, with the run skipped, on failure.
 std::unique_ptr<GenTLSession> OpenSession(benchmark::State& state, const Size& size) {
@@ -214,7 +223,12 @@ void GenTLLoop(benchmark::State& state, Size size) {
     if (!session) {
         return;
     }
+    int taken = 0;
+    std::uint64_t emptyBefore = 0;
     RunFrames(state, size, node, [&](std::int64_t* latency) {
+        if (taken++ == kWarmUpFrames) {
+            emptyBefore = session->EmptyWakeUps();  // the first measured frame
+        }
         GC_ERROR status = GC_ERR_SUCCESS;
         void* buffer = session->NextBuffer(kWaitMs, &status);
         const std::int64_t held = MonotonicNs();
@@ -224,6 +238,7 @@ void GenTLLoop(benchmark::State& state, Size size) {
         *latency = held - static_cast<std::int64_t>(session->Timestamp(buffer));
         return session->Requeue(buffer) == GC_ERR_SUCCESS;
     });
+    ReportEmptyWakeUps(state, session->EmptyWakeUps() - emptyBefore);
     const auto v4l2 = V4l2CpuUs().find(size.Name());
     if (v4l2 != V4l2CpuUs().end() && v4l2->second > 0 && state.iterations() > 0) {
         state.counters["vs_v4l2"] = state.counters["cpu_us"] / v4l2->second;
@@ -304,6 +319,7 @@ void TwoThreadConsumer(benchmark::State& state, Size size, double framesPerSecon
         ok = deliver(false);
     }
     const std::uint64_t droppedBefore = node.GetStats().framesDropped;
+    const std::uint64_t emptyBefore = session.EmptyWakeUps();
     const Meter meter;
     for (auto _ : state) {
         if (!ok || !(ok = deliver(true))) {
@@ -318,6 +334,7 @@ void TwoThreadConsumer(benchmark::State& state, Size size, double framesPerSecon
     meter.Report(state, size, latencies);
     state.counters["over_1ms"] = static_cast<double>(latencies.CountAbove(kOneMs));
     state.counters["dropped"] = static_cast<double>(dropped);
+    ReportEmptyWakeUps(state, session.EmptyWakeUps() - emptyBefore);
 }
 
 }  // namespace
