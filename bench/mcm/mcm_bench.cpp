@@ -101,7 +101,7 @@ public:
         std::int64_t sinceTaken = 0;
         for (auto _ : state) {
             access();
-            if (++sinceTaken == 1024) {
+            if (++sinceTaken == 64) {
                 state.PauseTiming();
                 transfers += TakeTransfers();
                 sinceTaken = 0;
