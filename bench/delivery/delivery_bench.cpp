@@ -129,7 +129,7 @@ public:
         if (state.iterations() == 0) {
             return;
         }
-        const double memcpyUs = benchsupport::MeanMemcpyCpuSeconds(size.Bytes()) * 1e6;
+        const double memcpyUs = benchsupport::MeanMemcpyCpuSeconds(size.Bytes(), kBufferCount) * 1e6;
         state.counters["memcpy_us"] = memcpyUs;
         state.counters["vs_memcpy"] = state.counters["cpu_us"] / memcpyUs;
     }

@@ -2,8 +2,9 @@
 // (no rendering) into one consumer buffer announced straight to the engine, one at
 // a time. Real time and process CPU per frame (the engine's grab thread included),
 // frames per second, and vs_memcpy: the mean process CPU per frame over the mean
-// CPU of one memcpy of the same bytes (BM_Memcpy runs that copy on its own). The
-// whole GenTL path, as a consumer drives it, is measured by bench/delivery.
+// CPU of one memcpy of the same bytes into one buffer (BM_Memcpy runs that copy on
+// its own). The whole GenTL path, as a consumer drives it, is measured by
+// bench/delivery.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -101,7 +102,7 @@ void BM_GrabberFrame(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(frames * payload));
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["faults"] = static_cast<double>(faults) / frames;
-    state.counters["vs_memcpy"] = cpuSeconds / frames / benchsupport::MeanMemcpyCpuSeconds(payload);
+    state.counters["vs_memcpy"] = cpuSeconds / frames / benchsupport::MeanMemcpyCpuSeconds(payload, 1);
 }
 
 // The same copy without the engine: from four source buffers in turn, as the

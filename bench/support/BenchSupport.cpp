@@ -34,9 +34,10 @@ std::int64_t MonotonicNs() {
     return ClockNs(CLOCK_MONOTONIC);
 }
 
-double MeanMemcpyCpuSeconds(std::size_t bytes) {
+double MeanMemcpyCpuSeconds(std::size_t bytes, std::size_t destinations) {
     std::vector<std::vector<std::uint8_t>> from(4, std::vector<std::uint8_t>(bytes, 1));
-    std::vector<std::vector<std::uint8_t>> to(4, std::vector<std::uint8_t>(bytes, 2));
+    std::vector<std::vector<std::uint8_t>> to(std::max<std::size_t>(destinations, 1),
+                                              std::vector<std::uint8_t>(bytes, 2));
     const auto copy = [&](std::size_t i) {
         std::uint8_t* destination = to[i % to.size()].data();
         std::memcpy(destination, from[i % from.size()].data(), bytes);

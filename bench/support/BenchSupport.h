@@ -21,10 +21,10 @@ ProcessCounts CountsNow();
 std::int64_t MonotonicNs();
 
 // Mean process CPU seconds of one memcpy of `bytes` from four touched sources
-// into four touched destinations in turn (as frames go from four driver buffers
-// into four consumer buffers), over a quarter of a second of copies. Measured
-// afresh at each call, so that a ratio compares figures taken under the same load.
-double MeanMemcpyCpuSeconds(std::size_t bytes);
+// (as frames come from four driver buffers) into `destinations` touched buffers
+// in turn (the consumer's), over a quarter of a second of copies. Measured afresh
+// at each call, so that a ratio compares figures taken under the same load.
+double MeanMemcpyCpuSeconds(std::size_t bytes, std::size_t destinations);
 
 // Delivery latencies of one run, in nanoseconds.
 class Latencies {
