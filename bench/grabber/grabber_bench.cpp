@@ -1,10 +1,12 @@
-// Frames through the capture engine from a simulated node (no rendering), one at a
-// time: real time and process CPU per frame, frames per second, and the ratio to a
-// plain memcpy of the same bytes (vs_memcpy: real time per frame over memcpy time;
-// BM_Memcpy runs that copy on its own).
+// The capture engine alone, without the GenTL layer: frames from a simulated node
+// (no rendering) into one consumer buffer announced straight to the engine, one at
+// a time. Real time and process CPU per frame (the engine's grab thread included),
+// frames per second, and vs_memcpy: the mean process CPU per frame over the mean
+// CPU of one memcpy of the same bytes into one buffer (BM_Memcpy runs that copy on
+// its own). The whole GenTL path, as a consumer drives it, is measured by
+// bench/delivery.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -12,12 +14,16 @@
 
 #include "simcam/Simcam.h"
 #include "simcam/Streaming.h"
+#include "support/BenchSupport.h"
 #include "v4lx/StreamGrabber.h"
 
 namespace {
 
 constexpr const char* kPath = "/dev/video9";
 constexpr std::uint32_t kUyvy = 0x0210001F;
+// Frames before the measured ones: each of the engine's driver buffers has been
+// mapped and read through once, so first-touch page faults stay out of the figures.
+constexpr int kWarmUpFrames = 16;
 
 class Signal : public V4lX::StreamGrabber::IBufferAvailable {
 public:
@@ -38,24 +44,6 @@ private:
     int m_count = 0;
 };
 
-// Seconds per copy of `bytes` with memcpy from four sources in turn (as frames
-// come from four driver buffers), the best of a few rounds.
-double MemcpySeconds(std::size_t bytes) {
-    std::vector<std::vector<std::uint8_t>> from(4, std::vector<std::uint8_t>(bytes, 1));
-    std::vector<std::uint8_t> to(bytes);
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const auto& source : from) {
-            std::memcpy(to.data(), source.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count() / from.size());
-    }
-    return best;
-}
-
 void BM_GrabberFrame(benchmark::State& state) {
     const auto width = static_cast<std::uint32_t>(state.range(0));
     const auto height = static_cast<std::uint32_t>(state.range(1));
@@ -71,7 +59,8 @@ void BM_GrabberFrame(benchmark::State& state) {
     std::recursive_mutex deviceMutex;
     Signal signal;
     std::vector<std::uint8_t> memory(payload);
-    std::chrono::duration<double> elapsed{};
+    double cpuSeconds = 0;
+    long faults = 0;
     {
         V4lX::StreamGrabber grabber(&deviceMutex);
         grabber.SetDevicePath(kPath);
@@ -88,24 +77,32 @@ void BM_GrabberFrame(benchmark::State& state) {
             return;
         }
         GrabResult result;
-        const auto start = std::chrono::steady_clock::now();
-        for (auto _ : state) {
+        const auto frame = [&] {
             grabber.QueueBuffer(id, nullptr);
             stream.EmitFrame();
             signal.Wait();
             grabber.RetrieveResult(&result, nullptr);
+        };
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            frame();
         }
-        elapsed = std::chrono::steady_clock::now() - start;
+        const double cpuStart = benchsupport::ProcessCpuSeconds();
+        const long faultsStart = benchsupport::CountsNow().pageFaults;
+        for (auto _ : state) {
+            frame();
+        }
+        cpuSeconds = benchsupport::ProcessCpuSeconds() - cpuStart;
+        faults = benchsupport::CountsNow().pageFaults - faultsStart;
         grabber.Close();
     }
     simcam::RemoveAllNodes();
 
+    state.SetLabel("capture engine only, one buffer");
     const double frames = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(frames * payload));
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    const double memcpySeconds = MemcpySeconds(payload);
-    state.counters["memcpy_us"] = memcpySeconds * 1e6;
-    state.counters["vs_memcpy"] = elapsed.count() / frames / memcpySeconds;
+    state.counters["faults"] = static_cast<double>(faults) / frames;
+    state.counters["vs_memcpy"] = cpuSeconds / frames / benchsupport::MeanMemcpyCpuSeconds(payload, 1);
 }
 
 // The same copy without the engine: from four source buffers in turn, as the

@@ -1,0 +1,372 @@
+// Frame delivery from a simulated camera node to the consumer, frames produced on
+// request, in one process:
+// - V4l2Loop: a plain V4L2 mmap capture loop that copies each frame into the
+//   application's memory (the floor any producer is measured against);
+// - GenTLLoop: the same frames through a producer's exported functions, as a
+//   consumer streams them: EventGetData, DSGetBufferInfo and DSQueueBuffer per frame;
+// - TwoThreadConsumer: a camera streaming at a fixed rate into a consumer whose one
+//   thread waits in EventGetData while a second reads the buffer information and
+//   requeues.
+// CPU time is the whole process's (the producer's grab thread and the simulated
+// driver included); both loops use four buffers and run 16 frames before the
+// measured ones. Counters:
+// - cpu_us: process CPU per frame; csw, faults: context switches and page faults
+//   per frame;
+// - p99_us, max_us: from the driver's frame timestamp to the consumer holding the
+//   frame (EventGetData returned; the copy done in the plain loop);
+// - memcpy_us, vs_memcpy (the loops): mean CPU of one memcpy of the frame (four
+//   sources into four destinations, measured right after the run) and cpu_us over it;
+// - vs_v4l2 (GenTLLoop): its cpu_us over V4l2Loop's of the same size, when that ran
+//   before it in the same process;
+// - empty_wakes (GenTL): EventGetData calls per frame that woke without a buffer
+//   (GC_ERR_NO_DATA; the consumer waits again);
+// - over_1ms, dropped (TwoThreadConsumer): deliveries slower than 1 ms, and frames
+//   the camera produced while no buffer was queued.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "delivery/GenTLSession.h"
+#include "delivery/V4l2Capture.h"
+#include "simcam/Simcam.h"
+#include "simcam/Streaming.h"
+#include "support/BenchSupport.h"
+
+namespace {
+
+using benchsupport::Latencies;
+using benchsupport::MonotonicNs;
+using benchsupport::ProcessCpuSeconds;
+
+constexpr const char* kNodePath = "/dev/video0";
+constexpr std::uint32_t kBufferCount = 4;
+// Frames before the measured ones, so that every buffer and every mapping has
+// been through a frame: no first-touch page faults in the figures.
+constexpr int kWarmUpFrames = 16;
+constexpr int kWaitMs = 5000;
+constexpr std::int64_t kOneMs = 1000000;
+
+struct Size {
+    const char* model;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::size_t Bytes() const { return std::size_t{width} * height * 2; }  // UYVY
+    std::string Name() const { return std::string(model) + "/" + std::to_string(width) + "x" + std::to_string(height); }
+};
+
+// A region, then the full sensor of each model.
+const Size kSizes[] = {{"Brixmo", 320, 240}, {"Brixmo", 2592, 1944}, {"Plomvex", 4208, 3120}};
+
+// The simulated node of the model; kept while benchmarks of the same model run,
+// so that both loops capture from the very same node.
+simcam::StreamingNode& NodeOf(const std::string& model, double framesPerSecond) {
+    static std::string current;
+    static std::shared_ptr<simcam::Node> node;
+    if (!node || current != model) {
+        simcam::RemoveAllNodes();
+        node = simcam::AddCamera(model, kNodePath);
+        current = model;
+    }
+    simcam::StreamingNode& stream = simcam::StreamingOf(*node);
+    simcam::StreamConfig config;
+    config.framesPerSecond = framesPerSecond;  // 0: a frame each time the loop asks for one
+    config.render = false;
+    stream.SetConfig(config);
+    return stream;
+}
+
+std::map<std::string, GenTLApi*>& Producers() {
+    static std::map<std::string, GenTLApi*> loaded;
+    return loaded;
+}
+
+// The model's producer, loaded and initialised once.
+GenTLApi* ProducerOf(const std::string& model, std::string& error) {
+    auto& loaded = Producers();
+    auto it = loaded.find(model);
+    if (it != loaded.end()) {
+        return it->second;
+    }
+    auto api = std::make_unique<GenTLApi>();
+    const char* path = model == "Plomvex" ? XOLM_PLOMVEX_PRODUCER : XOLM_BRIXMO_PRODUCER;
+    if (!LoadGenTL(path, *api, error)) {
+        return nullptr;
+    }
+    if (api->GCInitLib() != GC_ERR_SUCCESS) {
+        error = "GCInitLib failed";
+        return nullptr;
+    }
+    return loaded[model] = api.release();
+}
+
+// Process CPU time, context switches and page faults over the measured frames.
+class Meter {
+public:
+    Meter() : cpu_(ProcessCpuSeconds()), counts_(benchsupport::CountsNow()) {}
+    void Report(benchmark::State& state, const Size& size, Latencies& latencies) const {
+        const double frames = static_cast<double>(state.iterations());
+        if (frames == 0) {
+            return;
+        }
+        state.counters["cpu_us"] = (ProcessCpuSeconds() - cpu_) / frames * 1e6;
+        const benchsupport::ProcessCounts counts = benchsupport::CountsNow();
+        state.counters["csw"] = static_cast<double>(counts.contextSwitches - counts_.contextSwitches) / frames;
+        state.counters["faults"] = static_cast<double>(counts.pageFaults - counts_.pageFaults) / frames;
+        state.counters["p99_us"] = latencies.PercentileUs(99);
+        state.counters["max_us"] = latencies.MaxUs();
+        state.SetBytesProcessed(static_cast<std::int64_t>(frames * static_cast<double>(size.Bytes())));
+    }
+    // The same against one memcpy of the frame (measured after the frames).
+    void ReportWithMemcpy(benchmark::State& state, const Size& size, Latencies& latencies) const {
+        Report(state, size, latencies);
+        if (state.iterations() == 0) {
+            return;
+        }
+        const double memcpyUs = benchsupport::MeanMemcpyCpuSeconds(size.Bytes(), kBufferCount) * 1e6;
+        state.counters["memcpy_us"] = memcpyUs;
+        state.counters["vs_memcpy"] = state.counters["cpu_us"] / memcpyUs;
+    }
+
+private:
+    double cpu_;
+    benchsupport::ProcessCounts counts_;
+};
+
+// CPU per frame of the last V4l2Loop run of each size.
+std::map<std::string, double>& V4l2CpuUs() {
+    static std::map<std::string, double> measured;
+    return measured;
+}
+
+// kWarmUpFrames frames, then one per iteration: each asked of the node, then
+// taken by `take`, which reports its latency and false on failure.
+template <class Take>
+void RunFrames(benchmark::State& state, const Size& size, simcam::StreamingNode& node, Take take) {
+    std::int64_t latency = 0;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        node.EmitFrame();
+        if (!take(&latency)) {
+            state.SkipWithError("no frame");
+            return;
+        }
+    }
+    Latencies latencies;
+    latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
+    const Meter meter;
+    for (auto _ : state) {
+        node.EmitFrame();
+        if (!take(&latency)) {
+            state.SkipWithError("no frame");
+            break;
+        }
+        latencies.Add(latency);
+    }
+    meter.ReportWithMemcpy(state, size, latencies);
+}
+
+void V4l2Loop(benchmark::State& state, Size size) {
+    simcam::StreamingNode& node = NodeOf(size.model, 0);
+    V4l2Capture capture;
+    std::string error;
+    if (!capture.Start(kNodePath, size.width, size.height, kBufferCount, error)) {
+        state.SkipWithError((error + " failed").c_str());
+        return;
+    }
+    // The application's buffers, used in turn like the consumer buffers of the GenTL loop.
+    std::vector<std::vector<std::uint8_t>> memory(kBufferCount, std::vector<std::uint8_t>(capture.FrameBytes(), 1));
+    std::size_t next = 0;
+    RunFrames(state, size, node, [&](std::int64_t* latency) {
+        std::vector<std::uint8_t>& to = memory[next++ % memory.size()];
+        return capture.Grab(to.data(), to.size(), kWaitMs, latency);
+    });
+    V4l2CpuUs()[size.Name()] = state.counters["cpu_us"];
+}
+
+// EventGetData calls that woke without a buffer, per frame.
+void ReportEmptyWakeUps(benchmark::State& state, std::uint64_t count) {
+    if (state.iterations() > 0) {
+        state.counters["empty_wakes"] = static_cast<double>(count) / static_cast<double>(state.iterations());
+    }
+}
+
+// The model's producer streaming frames of the size into kBufferCount buffers;
+// null, with the run skipped, on failure.
+std::unique_ptr<GenTLSession> OpenSession(benchmark::State& state, const Size& size) {
+    std::string error;
+    GenTLApi* api = ProducerOf(size.model, error);
+    if (api == nullptr) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    auto session = std::make_unique<GenTLSession>(*api);
+    if (!session->Open(size.width, size.height, kBufferCount, error)) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    if (session->Payload() != size.Bytes()) {
+        state.SkipWithError("the payload is not the frame size asked for");
+        return nullptr;
+    }
+    return session;
+}
+
+void GenTLLoop(benchmark::State& state, Size size) {
+    simcam::StreamingNode& node = NodeOf(size.model, 0);
+    const std::unique_ptr<GenTLSession> session = OpenSession(state, size);
+    if (!session) {
+        return;
+    }
+    int taken = 0;
+    std::uint64_t emptyBefore = 0;
+    RunFrames(state, size, node, [&](std::int64_t* latency) {
+        if (taken++ == kWarmUpFrames) {
+            emptyBefore = session->EmptyWakeUps();  // the first measured frame
+        }
+        GC_ERROR status = GC_ERR_SUCCESS;
+        void* buffer = session->NextBuffer(kWaitMs, &status);
+        const std::int64_t held = MonotonicNs();
+        if (buffer == nullptr) {
+            return false;
+        }
+        *latency = held - static_cast<std::int64_t>(session->Timestamp(buffer));
+        return session->Requeue(buffer) == GC_ERR_SUCCESS;
+    });
+    ReportEmptyWakeUps(state, session->EmptyWakeUps() - emptyBefore);
+    const auto v4l2 = V4l2CpuUs().find(size.Name());
+    if (v4l2 != V4l2CpuUs().end() && v4l2->second > 0 && state.iterations() > 0) {
+        state.counters["vs_v4l2"] = state.counters["cpu_us"] / v4l2->second;
+    }
+}
+
+// Buffers on their way from the waiting thread to the requeuing one.
+class HandOff {
+public:
+    struct Item {
+        void* buffer;
+        std::int64_t heldNs;  // when EventGetData returned it
+        bool measured;
+    };
+    void Put(const Item& item) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(item);
+        ready_.notify_one();
+    }
+    void Finish() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+        ready_.notify_one();
+    }
+    // False once finished and empty.
+    bool Take(Item* item) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return finished_ || !items_.empty(); });
+        if (items_.empty()) {
+            return false;
+        }
+        *item = items_.front();
+        items_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Item> items_;
+    bool finished_ = false;
+};
+
+void TwoThreadConsumer(benchmark::State& state, Size size, double framesPerSecond) {
+    simcam::StreamingNode& node = NodeOf(size.model, 0);
+    const std::unique_ptr<GenTLSession> opened = OpenSession(state, size);
+    if (!opened) {
+        return;
+    }
+    GenTLSession& session = *opened;
+    Latencies latencies;
+    latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
+    HandOff handOff;
+    std::thread requeuer([&] {
+        HandOff::Item item{};
+        while (handOff.Take(&item)) {
+            const auto produced = static_cast<std::int64_t>(session.Timestamp(item.buffer));
+            benchmark::DoNotOptimize(session.FrameId(item.buffer));
+            benchmark::DoNotOptimize(session.SizeFilled(item.buffer));
+            if (item.measured) {
+                latencies.Add(item.heldNs - produced);
+            }
+            session.Requeue(item.buffer);
+        }
+    });
+    NodeOf(size.model, framesPerSecond);  // the camera starts streaming
+    GC_ERROR status = GC_ERR_SUCCESS;
+    const auto deliver = [&](bool measured) {
+        void* buffer = session.NextBuffer(kWaitMs, &status);
+        if (buffer == nullptr) {
+            return false;
+        }
+        handOff.Put(HandOff::Item{buffer, MonotonicNs(), measured});
+        return true;
+    };
+    bool ok = true;
+    for (int i = 0; i < 4 * kWarmUpFrames && ok; ++i) {
+        ok = deliver(false);
+    }
+    const std::uint64_t droppedBefore = node.GetStats().framesDropped;
+    const std::uint64_t emptyBefore = session.EmptyWakeUps();
+    const Meter meter;
+    for (auto _ : state) {
+        if (!ok || !(ok = deliver(true))) {
+            state.SkipWithError(("no frame: " + std::to_string(status)).c_str());
+            break;
+        }
+    }
+    const std::uint64_t dropped = node.GetStats().framesDropped - droppedBefore;
+    handOff.Finish();
+    requeuer.join();
+    NodeOf(size.model, 0);
+    meter.Report(state, size, latencies);
+    state.counters["over_1ms"] = static_cast<double>(latencies.CountAbove(kOneMs));
+    state.counters["dropped"] = static_cast<double>(dropped);
+    ReportEmptyWakeUps(state, session.EmptyWakeUps() - emptyBefore);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    // Per size the plain loop first, so that the producer's run can state its ratio.
+    for (const Size& size : kSizes) {
+        benchmark::RegisterBenchmark(("V4l2Loop/" + size.Name()).c_str(), V4l2Loop, size)
+            ->MeasureProcessCPUTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("GenTLLoop/" + size.Name()).c_str(), GenTLLoop, size)
+            ->MeasureProcessCPUTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    // About ten seconds of a 1000 frames/s camera.
+    constexpr double kRate = 1000;
+    constexpr int kDeliveries = 10000;
+    benchmark::RegisterBenchmark(("TwoThreadConsumer/" + kSizes[0].Name() + "/1000fps").c_str(), TwoThreadConsumer,
+                                 kSizes[0], kRate)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Iterations(kDeliveries)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (auto& producer : Producers()) {
+        producer.second->GCCloseLib();
+    }
+    simcam::RemoveAllNodes();
+    return 0;
+}
