@@ -11,7 +11,11 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
+# The target programs find their loader and libraries where multiarch puts them
+# (/lib/ld-linux-aarch64.so.1, /lib/aarch64-linux-gnu), the C library included:
+# no library prefix, which would pair the cross toolchain's loader with the
+# target's C library of another release.
 find_program(XOLM_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64)
 if(XOLM_QEMU_AARCH64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${XOLM_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${XOLM_QEMU_AARCH64})
 endif()
