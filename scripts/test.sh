@@ -39,8 +39,13 @@ for c in "${configs[@]}"; do
         normal) run build "" "" "" ;;
         asan) run build-asan "address,undefined" "" "" ;;
         tsan) run build-tsan "thread" tsan_tests tsan ;;
-        arm64) run build-arm64 "" "" "" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
-            -DXOLM_BUILD_BENCH=OFF -DXOLM_TESTS=e2e ;;
+        arm64)
+            # The toolchain file counts on the first configure only.
+            toolchain=()
+            [ -f build-arm64/CMakeCache.txt ] ||
+                toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake)
+            run build-arm64 "" "" "" "${toolchain[@]}" -DXOLM_BUILD_BENCH=OFF -DXOLM_TESTS=e2e
+            ;;
         *) echo "unknown configuration: $c" >&2; exit 2 ;;
     esac
 done

@@ -11,7 +11,9 @@ if(CMAKE_CROSSCOMPILING)
     ExternalProject_Add(xolm_build_tools
         SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/tools
         BINARY_DIR ${_tools_dir}
-        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+        # The build machine's default compiler, whatever toolchain file the
+        # environment names.
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
         LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON
