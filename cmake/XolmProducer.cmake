@@ -8,6 +8,17 @@ set(XOLM_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/GenTLProducer/capi/exports.map)
 if(NOT TARGET xolm_banner)
     add_library(xolm_banner OBJECT ${CMAKE_SOURCE_DIR}/GenTLProducer/capi/banner/VersionBanner.cpp)
     target_include_directories(xolm_banner PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+    # Only some architectures have a program entry for the banner; elsewhere the
+    # producers still build and load, but cannot be run as programs.
+    include(CheckSymbolExists)
+    set(CMAKE_REQUIRED_INCLUDES ${CMAKE_SOURCE_DIR}/GenTLProducer/capi/banner)
+    check_symbol_exists(XOLM_PROGRAM_INTERPRETER ProgramInterpreter.h XOLM_PROGRAM_ENTRY)
+    unset(CMAKE_REQUIRED_INCLUDES)
+    if(NOT XOLM_PROGRAM_ENTRY)
+        message(NOTICE "No program entry for the version banner on ${CMAKE_SYSTEM_PROCESSOR}: "
+                       "the producer files load as libraries but cannot be run as programs.")
+    endif()
 endif()
 
 function(xolm_add_producer target)

@@ -1,16 +1,36 @@
 # ISP firmware images: each model keeps a small description of its image
 # (models/<model>/Ap1302Firmware.txt); the build turns it into a unit holding
 # the bytes (tools/MakeFirmwareImage.cpp). Nothing generated is kept in the repo.
-if(NOT TARGET xolm_make_firmware_image)
-    add_executable(xolm_make_firmware_image ${CMAKE_CURRENT_LIST_DIR}/tools/MakeFirmwareImage.cpp)
+#
+# The generator runs on the build machine: a cross build builds it there with the
+# build machine's own compiler, as a project of its own (tools/).
+if(CMAKE_CROSSCOMPILING)
+    include(ExternalProject)
+    set(_tools_dir ${CMAKE_BINARY_DIR}/build-tools)
+    set(XOLM_FIRMWARE_IMAGE_TOOL ${_tools_dir}/xolm_make_firmware_image)
+    ExternalProject_Add(xolm_build_tools
+        SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/tools
+        BINARY_DIR ${_tools_dir}
+        # The build machine's default compiler, whatever toolchain file the
+        # environment names.
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS ON
+        LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON
+        BUILD_BYPRODUCTS ${XOLM_FIRMWARE_IMAGE_TOOL})
+    set(XOLM_FIRMWARE_IMAGE_DEPENDS xolm_build_tools ${XOLM_FIRMWARE_IMAGE_TOOL})
+else()
+    add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tools ${CMAKE_CURRENT_BINARY_DIR}/tools)
+    set(XOLM_FIRMWARE_IMAGE_TOOL xolm_make_firmware_image)
+    set(XOLM_FIRMWARE_IMAGE_DEPENDS xolm_make_firmware_image)
 endif()
 
 # xolm_firmware_image(<output.cpp> <description> <array name>)
 function(xolm_firmware_image output description array)
     add_custom_command(
         OUTPUT ${output}
-        COMMAND xolm_make_firmware_image ${description} ${output} ${array}
-        DEPENDS xolm_make_firmware_image ${description}
+        COMMAND ${XOLM_FIRMWARE_IMAGE_TOOL} ${description} ${output} ${array}
+        DEPENDS ${XOLM_FIRMWARE_IMAGE_DEPENDS} ${description}
         COMMENT "Firmware image ${array}"
         VERBATIM)
 endfunction()

@@ -2,43 +2,22 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <memory>
-#include <sstream>
+#include <set>
 #include <string>
 
 #include "BuildInfo.h"
+#include "exported/LibraryFile.h"
 
 namespace {
-
-struct CommandResult {
-    std::string out;
-    int status;
-};
-
-CommandResult RunCommand(const std::string& cmd) {
-    CommandResult r{{}, -1};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return r;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    r.status = pclose(p);
-    return r;
-}
 
 // Run as a program with standard output a pipe, the file prints the whole banner
 // and exits with status 0.
 TEST(VersionBanner, PrintsIntoAPipeAndExitsZero) {
-    const CommandResult r = RunCommand(std::string("'") + PROBE_PATH + "'");
+    const CommandResult r = RunAsProgram(PROBE_PATH);
     ASSERT_TRUE(WIFEXITED(r.status));
     EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    const std::string expected = std::string("GenTLProducer\nVersion ") + XOLM_BUILD_VERSION +
-                                 "\nTag: " + XOLM_BUILD_TAG + "\nCommit: " + XOLM_BUILD_COMMIT +
-                                 "\nDate: " + XOLM_BUILD_DATE + "\n";
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.out, ExpectedBanner());
 }
 
 TEST(VersionBanner, CommitIsEightHexDigitsAndDateIsRfc2822) {
@@ -61,17 +40,7 @@ TEST(ProducerLinking, LoadsWithDlopenAndExportsOnlyGenTLNames) {
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(init(), 0);
     EXPECT_EQ(dlsym(lib.get(), "_Z26xolm_probe_internal_helperi"), nullptr);
-
-    const CommandResult nm = RunCommand(std::string("nm -D --defined-only '") + PROBE_PATH + "'");
-    ASSERT_EQ(nm.status, 0);
-    std::istringstream lines(nm.out);
-    std::string line;
-    std::string names;
-    while (std::getline(lines, line)) {
-        const std::string name = line.substr(line.rfind(' ') + 1);
-        names += name + " ";
-    }
-    EXPECT_EQ(names, "GCInitLib ");
+    EXPECT_EQ(DefinedDynamicSymbols(PROBE_PATH), std::set<std::string>{"GCInitLib"});
 }
 
 }  // namespace

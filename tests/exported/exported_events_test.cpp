@@ -35,10 +35,15 @@ protected:
 
     // Returns once the waiting thread sits in the kernel's poll, which only the
     // event's wait calls. Where the kernel does not show a thread's system call,
-    // the thread is given ample time instead.
+    // or shows those of an emulator running this program, the thread is given
+    // ample time instead.
     void AwaitPollingWaiter() {
         while (waiterThread == 0) {
             std::this_thread::yield();
+        }
+        if (!KernelShowsOwnSyscalls()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return;
         }
         const std::string path = "/proc/self/task/" + std::to_string(waiterThread.load()) + "/syscall";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -55,6 +60,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         FAIL() << "the waiter never reached its poll";
+    }
+    // The calling thread, reading its own system call, must be seen in read;
+    // under an emulator the kernel reports the host's number for it.
+    static bool KernelShowsOwnSyscalls() {
+        std::ifstream file("/proc/thread-self/syscall");
+        long number = -1;
+        return (file >> number) && number == SYS_read;
     }
     static bool IsPoll(long number) {
 #ifdef SYS_poll

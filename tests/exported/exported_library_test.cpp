@@ -1,35 +1,17 @@
 // The library functions and the library file itself: initialisation, the last
 // error, the symbol table and the version banner.
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "exported/LibraryFile.h"
 #include "exported/ProducerFixture.h"
 
 namespace {
-
-std::string RunCommand(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char chunk[512];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        out.append(chunk, n);
-    }
-    const int rc = pclose(pipe);
-    if (status != nullptr) {
-        *status = rc;
-    }
-    return out;
-}
 
 using LibraryFunctions = ProducerTest;
 
@@ -88,9 +70,7 @@ TEST(FreshLibrary, FirstInitLibSeedsTheLastError) {
     const int fd = mkstemps(path, 4);
     ASSERT_GE(fd, 0);
     close(fd);
-    int rc = -1;
-    RunCommand(std::string("cp '") + TEST_PRODUCER_PATH + "' " + path, &rc);
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(RunCommand(std::string("cp '") + TEST_PRODUCER_PATH + "' " + path).status, 0);
     GenTLApi fresh;
     std::string error;
     ASSERT_TRUE(LoadGenTL(path, fresh, error)) << error;
@@ -105,30 +85,30 @@ TEST(FreshLibrary, FirstInitLibSeedsTheLastError) {
     EXPECT_EQ(fresh.GCCloseLib(), kOk);
 }
 
-TEST(LibraryFile, ExportsExactlyTheGenTLFunctions) {
-    int rc = -1;
-    const std::string out = RunCommand(std::string("nm -D --defined-only '") + TEST_PRODUCER_PATH + "'", &rc);
-    ASSERT_EQ(rc, 0);
-    std::set<std::string> exported;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        exported.insert(line.substr(line.rfind(' ') + 1));
-    }
+// Each producer file: the test producer and the two deliverables.
+class LibraryFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LibraryFile, ExportsExactlyTheGenTLFunctions) {
     std::set<std::string> expected;
 #define GENTL_NAME(name) expected.insert(#name);
     GENTL_FUNCTIONS(GENTL_NAME)
 #undef GENTL_NAME
     EXPECT_EQ(expected.size(), 57u);
-    EXPECT_EQ(exported, expected);
+    EXPECT_EQ(DefinedDynamicSymbols(GetParam()), expected);
 }
 
-TEST(LibraryFile, RunAsAProgramPrintsTheBanner) {
-    int rc = -1;
-    const std::string out = RunCommand(std::string("'") + TEST_PRODUCER_PATH + "'", &rc);
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
-    EXPECT_EQ(out.rfind("GenTLProducer\nVersion ", 0), 0u) << out;
-    EXPECT_NE(out.find("\nCommit: "), std::string::npos) << out;
+TEST_P(LibraryFile, RunAsAProgramPrintsTheBanner) {
+    const CommandResult r = RunAsProgram(GetParam());
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
+    EXPECT_EQ(r.out, ExpectedBanner());
 }
+
+INSTANTIATE_TEST_SUITE_P(Producers, LibraryFile,
+                         ::testing::Values(TEST_PRODUCER_PATH, XOLM_BRIXMO_PRODUCER, XOLM_PLOMVEX_PRODUCER),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string path = info.param;
+                             const size_t name = path.rfind('/') + 1;
+                             return path.substr(name, path.rfind('.') - name);
+                         });
 
 }  // namespace

@@ -5,26 +5,20 @@
 // xolm_banner_entry (linked with -e). When the dynamic loader starts it as a
 // program, the C library is initialised but this object's own C++ start-up is
 // not run, so the banner uses constant-initialised data only. Loaded with dlopen,
-// none of this runs.
+// none of this runs. Only the architectures of ProgramInterpreter.h have a
+// program entry; on any other the file builds as a library that cannot be run.
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "BuildInfo.h"
-
-#if defined(__x86_64__)
-#define XOLM_PROGRAM_INTERPRETER "/lib64/ld-linux-x86-64.so.2"
-#elif defined(__aarch64__)
-#define XOLM_PROGRAM_INTERPRETER "/lib/ld-linux-aarch64.so.1"
-#elif defined(__arm__)
-#define XOLM_PROGRAM_INTERPRETER "/lib/ld-linux-armhf.so.3"
-#else
-#error "Unknown program interpreter for this architecture"
-#endif
+#include "ProgramInterpreter.h"
 
 extern "C" {
 
+#ifdef XOLM_PROGRAM_INTERPRETER
 __attribute__((used, section(".interp"))) const char xolm_program_interpreter[] = XOLM_PROGRAM_INTERPRETER;
+#endif
 
 __attribute__((used, noreturn)) void PrintVersionBanner() {
     std::printf("%s\nVersion %s\n", "GenTLProducer", XOLM_BUILD_VERSION);
@@ -41,7 +35,14 @@ __attribute__((used, noreturn)) void PrintVersionBanner() {
 // The kernel enters with the stack pointer 16-byte aligned and no return address
 // pushed; a C function expects the alignment of a call. Clear the frame pointer,
 // realign and call the banner, which never returns.
-#if defined(__x86_64__)
+#if !defined(XOLM_PROGRAM_INTERPRETER)
+// No program entry here: the file names no program interpreter. Its entry point
+// (the link names one on every architecture) stops at once should the file be
+// started anyway.
+extern "C" __attribute__((used, noreturn)) void xolm_banner_entry() {
+    __builtin_trap();
+}
+#elif defined(__x86_64__)
 asm(".text\n"
     ".globl xolm_banner_entry\n"
     ".type xolm_banner_entry,@function\n"
@@ -74,4 +75,16 @@ asm(".text\n"
     "    bic sp, sp, #7\n"
     "    bl PrintVersionBanner\n"
     ".size xolm_banner_entry, .-xolm_banner_entry\n");
+#elif defined(__i386__)
+asm(".text\n"
+    ".globl xolm_banner_entry\n"
+    ".type xolm_banner_entry,@function\n"
+    "xolm_banner_entry:\n"
+    "    xorl %ebp, %ebp\n"
+    "    andl $-16, %esp\n"
+    "    call PrintVersionBanner\n"
+    "    hlt\n"
+    ".size xolm_banner_entry, .-xolm_banner_entry\n");
+#else
+#error "ProgramInterpreter.h names an interpreter for an architecture without a program entry"
 #endif
