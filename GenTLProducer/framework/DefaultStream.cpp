@@ -1,8 +1,6 @@
 // Acquisition, delivery, information, events, registers and life of CDefaultStream.
 #include "framework/DefaultStream.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <stdexcept>
 
@@ -167,14 +165,15 @@ GC_ERROR CDefaultStream::StopAcquisition(ACQ_STOP_FLAGS flags) {
     return FirstFailure(stopped, UnprepareCapturing());
 }
 
-GC_ERROR CDefaultStream::DeliverToEvent(const CDefaultEvent& event, void* data, size_t* size) {
-    while (!mutex.try_lock()) {
-        if (event.IsTearingDown()) {
-            return GC_ERR_ABORT;
-        }
-        ::usleep(1000);
+GC_ERROR CDefaultStream::DeliverToEvent(const std::atomic<bool>& tearingDown, void* data, size_t* size) {
+    if (!mutex.LockUnless(tearingDown)) {
+        return GC_ERR_ABORT;
     }
     Lock lock(mutex, boost::adopt_lock);
+    // Torn down by a thread that did not hold the lock: the waiter takes nothing.
+    if (tearingDown) {
+        return GC_ERR_ABORT;
+    }
     return GetNextDeliveredBuffer(data, size);
 }
 

@@ -14,6 +14,7 @@
 #include "framework/EventNewBuffer.h"
 #include "framework/RegisterMap.h"
 #include "streams/TestStream.h"
+#include "support/BlockedThread.h"
 #include "support/WaitForWaiter.h"
 
 namespace {
@@ -335,7 +336,7 @@ TEST_F(StreamAcquisitionTest, UnregisterWhileTheWaiterWantsTheStreamLock) {
     {
         // Hold the stream's lock: the waiter wakes up and has to wait for it
         // while this thread tears its event down.
-        boost::lock_guard<boost::recursive_mutex> hold(stream.ModuleMutex());
+        boost::lock_guard<CModuleMutex> hold(stream.ModuleMutex());
         stream.FinishFrames(1);
         std::thread waiter([&] {
             uint8_t record[16];
@@ -348,6 +349,34 @@ TEST_F(StreamAcquisitionTest, UnregisterWhileTheWaiterWantsTheStreamLock) {
     }
     EXPECT_EQ(result, GC_ERR_ABORT);
     EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_AWAIT_DELIVERY), 1u);
+}
+
+TEST_F(StreamAcquisitionTest, DeliverySleepsOnABusyStreamLockUntilItIsFree) {
+    const std::vector<BUFFER_HANDLE> handles = AnnounceAndQueue(1, 1);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    std::atomic<pid_t> waiterId{0};
+    std::atomic<GC_ERROR> result{GC_ERR_ERROR};
+    EVENT_NEW_BUFFER_DATA data{};
+    long sleepingIn = -1;
+    std::thread waiter;
+    {
+        // Another thread holds the stream: the waiter wakes to the frame and
+        // has to wait for the lock.
+        boost::lock_guard<CModuleMutex> hold(stream.ModuleMutex());
+        stream.FinishFrames(1);
+        waiter = std::thread([&] {
+            waiterId = CurrentThreadId();
+            size_t size = sizeof data;
+            result = event->GetData(&data, &size, GENTL_INFINITE);
+        });
+        sleepingIn = WaitUntilSleepingOutside(waiterId, {SYS_poll, SYS_ppoll});
+    }
+    waiter.join();
+    // Parked on the lock until its release, never a sleep-and-retry round.
+    EXPECT_EQ(sleepingIn, SYS_futex);
+    EXPECT_EQ(result, GC_ERR_SUCCESS);
+    EXPECT_EQ(data.BufferHandle, handles[0]);
 }
 
 TEST(StreamTeardownTest, DestroyingAStreamEndsItsRegisteredEvent) {
