@@ -16,7 +16,8 @@
 //   holding the frame (EventGetData returned; the copy done in the plain loop),
 //   and the number of frames that took longer than 1 ms;
 // - memcpy_us, vs_memcpy (the loops): mean CPU of one memcpy of the frame (four
-//   sources into four destinations, measured right after the run) and cpu_us over it;
+//   sources into four destinations, measured right before and right after the
+//   run) and cpu_us over it;
 // - vs_v4l2 (GenTLLoop): its cpu_us over V4l2Loop's of the same size, when that ran
 //   before it in the same process;
 // - empty_wakes (GenTL): EventGetData calls per frame that woke without a buffer
@@ -132,15 +133,22 @@ public:
         state.counters["over_1ms"] = static_cast<double>(latencies.CountAbove(kOneMs));
         state.SetBytesProcessed(static_cast<std::int64_t>(frames * static_cast<double>(size.Bytes())));
     }
-    // The same against one memcpy of the frame (measured after the frames).
-    void ReportWithMemcpy(benchmark::State& state, const Size& size, Latencies& latencies) const {
+    // The same against one memcpy of the frame: the mean of `memcpyBeforeUs`,
+    // measured before the frames, and a measurement after them, so that a change
+    // of the memory bandwidth during the run (other jobs) weighs less.
+    void ReportWithMemcpy(benchmark::State& state, const Size& size, Latencies& latencies,
+                          double memcpyBeforeUs) const {
         Report(state, size, latencies);
         if (state.iterations() == 0) {
             return;
         }
-        const double memcpyUs = benchsupport::MeanMemcpyCpuSeconds(size.Bytes(), kBufferCount) * 1e6;
+        const double memcpyUs = (memcpyBeforeUs + MemcpyUs(size)) / 2;
         state.counters["memcpy_us"] = memcpyUs;
         state.counters["vs_memcpy"] = state.counters["cpu_us"] / memcpyUs;
+    }
+
+    static double MemcpyUs(const Size& size) {
+        return benchsupport::MeanMemcpyCpuSeconds(size.Bytes(), kBufferCount) * 1e6;
     }
 
 private:
@@ -168,6 +176,7 @@ void RunFrames(benchmark::State& state, const Size& size, simcam::StreamingNode&
     }
     Latencies latencies;
     latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
+    const double memcpyBeforeUs = Meter::MemcpyUs(size);
     const Meter meter;
     for (auto _ : state) {
         node.EmitFrame();
@@ -177,7 +186,7 @@ void RunFrames(benchmark::State& state, const Size& size, simcam::StreamingNode&
         }
         latencies.Add(latency);
     }
-    meter.ReportWithMemcpy(state, size, latencies);
+    meter.ReportWithMemcpy(state, size, latencies, memcpyBeforeUs);
 }
 
 void V4l2Loop(benchmark::State& state, Size size) {
