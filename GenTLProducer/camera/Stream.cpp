@@ -163,9 +163,7 @@ void Stream::FinishCapture() {
 void Stream::ClearWake() {
     std::lock_guard<std::mutex> lock(m_wakeMutex);
     m_wakeBalance = 0;
-    if (!DeviceLost()) {
-        WaitExEventReset(m_pWakeEvent);
-    }
+    ResetWakeLocked();
 }
 
 GC_ERROR Stream::ReportDeviceLost() {

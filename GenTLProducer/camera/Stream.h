@@ -80,6 +80,10 @@ private:
     // Forgets the engine's results (flushed with the filling queue or discarded
     // by a new preparation) and resets the wake signal.
     void ClearWake();
+    // Set and reset of the wake signal under m_wakeMutex; each touches the pipe
+    // only when the signal's state changes. A lost device keeps it set.
+    void SetWakeLocked();
+    void ResetWakeLocked();
     void DumpQueues(const char* title);
     // The engine lost its device: no frame comes any more, and the wake signal
     // stays set so that every wait ends at once with the device-lost error.
@@ -98,6 +102,7 @@ private:
     // sets nothing and a waiter never wakes to an empty output queue.
     std::mutex m_wakeMutex;
     int64_t m_wakeBalance = 0;
+    bool m_wakeSet = false;  // the wake signal holds its byte
     // Capture was undone by the automatic stop after the requested number of
     // buffers: the consumer's DSStopAcquisition that follows has nothing left to
     // stop and succeeds. Module lock.

@@ -202,14 +202,28 @@ void Stream::OnBufferAvailable() {
     }
     std::lock_guard<std::mutex> lock(m_wakeMutex);
     if (++m_wakeBalance > 0) {
-        WaitExEventSet(m_pWakeEvent);
+        SetWakeLocked();
     }
 }
 
 void Stream::TookResult() {
     std::lock_guard<std::mutex> lock(m_wakeMutex);
-    if (--m_wakeBalance <= 0 && !DeviceLost()) {
+    if (--m_wakeBalance <= 0) {
+        ResetWakeLocked();
+    }
+}
+
+void Stream::SetWakeLocked() {
+    if (!m_wakeSet) {
+        WaitExEventSetClear(m_pWakeEvent);
+        m_wakeSet = true;
+    }
+}
+
+void Stream::ResetWakeLocked() {
+    if (m_wakeSet && !DeviceLost()) {
         WaitExEventReset(m_pWakeEvent);
+        m_wakeSet = false;
     }
 }
 

@@ -20,8 +20,8 @@ void BufferQueue::Unlink(CQueueableStreamBuffer* item) {
     --old->count;
     item->next_ = item->prev_ = nullptr;
     item->queue_ = nullptr;
-    if (old->count == 0 && old->signal != nullptr) {
-        WaitExEventReset(old->signal);
+    if (old->count == 0) {
+        old->UpdateSignal();
     }
 }
 
@@ -46,13 +46,31 @@ void BufferQueue::MoveToQueue(BufferQueue* target, CQueueableStreamBuffer* item)
     target->tail = item;
     item->queue_ = target;
     ++target->count;
-    if (target->signal != nullptr) {
-        WaitExEventSet(target->signal);
-    }
+    target->UpdateSignal();
 }
 
 void BufferQueue::UnlinkAll() {
     while (head != nullptr) {
         Unlink(head);
     }
+}
+
+void BufferQueue::UpdateSignal() {
+    const bool wanted = count != 0;
+    if (signal == nullptr || signalHeld || signalled == wanted) {
+        return;
+    }
+    if (wanted) {
+        WaitExEventSetClear(signal);
+    } else {
+        WaitExEventReset(signal);
+    }
+    signalled = wanted;
+}
+
+void BufferQueue::ReplaceSignal(WaitExEvent* replacement) {
+    WaitExEventClose(signal);
+    signal = replacement;
+    signalled = false;
+    UpdateSignal();
 }

@@ -146,7 +146,7 @@ bool CDefaultEvent::Deinit() {
     if (!wait.owns_lock()) {
         // A thread waits in GetData: kill it for good, then wait for it to leave
         // before anything it polls is closed. An extraction that waits for a
-        // lock held by this thread gives up when it sees the teardown.
+        // lock held by this thread is woken and gives up on the teardown.
         tearingDown_ = true;
         {
             boost::lock_guard<boost::mutex> kill(killMutex_);
@@ -155,6 +155,7 @@ bool CDefaultEvent::Deinit() {
                 WaitExEventSet(waitObjects_[0]);
             }
         }
+        OnTeardown();
         if (TraceEnabled(kTraceEvent, 2)) {
             TraceText("Event object in use by a thread is being deleted.");
         }

@@ -50,6 +50,11 @@ public:
 
 protected:
     void AddFired() { ++firedCount_; }
+    // The flag behind IsTearingDown, for a lock wait that gives up on it.
+    const std::atomic<bool>& TearingDownFlag() const { return tearingDown_; }
+    // Called by Deinit once a waiter has been told to leave and before Deinit
+    // waits for it: a kind whose extraction may wait for a lock wakes it here.
+    virtual void OnTeardown() {}
 
 private:
     // The outcome of a wait that saw a signal: GC_ERR_ABORT for the kill signal

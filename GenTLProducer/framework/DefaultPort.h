@@ -9,9 +9,9 @@
 
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/lock_types.hpp>
-#include <boost/thread/recursive_mutex.hpp>
 
 #include "framework/EnumerationInfo.h"
+#include "framework/ModuleMutex.h"
 #include "framework/UrlInfo.h"
 #include "gentl/GenTL.h"
 
@@ -38,7 +38,7 @@ public:
     virtual void Close();
 
 protected:
-    using Lock = boost::unique_lock<boost::recursive_mutex>;
+    using Lock = boost::unique_lock<CModuleMutex>;
 
     // The result of call, run under the lock while the port is open;
     // GC_ERR_NOT_INITIALIZED while it is closed.
@@ -48,7 +48,7 @@ protected:
         return isOpen ? call() : GC_ERR_NOT_INITIALIZED;
     }
 
-    boost::recursive_mutex mutex;
+    CModuleMutex mutex;
     CUrlInfoVector urlInfos;
     bool isOpen = false;
     boost::shared_ptr<IEnumerationInfo> portInfo;

@@ -1,8 +1,6 @@
 // Acquisition, delivery, information, events, registers and life of CDefaultStream.
 #include "framework/DefaultStream.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <stdexcept>
 
@@ -66,8 +64,7 @@ CDefaultStream::~CDefaultStream() {
     DropEvent();
     for (BufferQueue* queue : {&fillingQueue, &inputQueue, &outputQueue, &announcedQueue, &freeQueue}) {
         queue->UnlinkAll();
-        WaitExEventClose(queue->signal);
-        queue->signal = nullptr;
+        queue->ReplaceSignal(nullptr);
     }
     buffers.clear();
     info.reset();
@@ -85,11 +82,7 @@ GC_ERROR CDefaultStream::Open() {
     }
     CreatePortInfo();
     DeclareDescription(kStreamXmlAddress);
-    WaitExEventClose(outputQueue.signal);
-    outputQueue.signal = WaitExEventCreate();
-    if (!outputQueue.Empty()) {
-        WaitExEventSet(outputQueue.signal);
-    }
+    outputQueue.ReplaceSignal(WaitExEventCreate());
     isOpen = true;
     return GC_ERR_SUCCESS;
 }
@@ -167,14 +160,15 @@ GC_ERROR CDefaultStream::StopAcquisition(ACQ_STOP_FLAGS flags) {
     return FirstFailure(stopped, UnprepareCapturing());
 }
 
-GC_ERROR CDefaultStream::DeliverToEvent(const CDefaultEvent& event, void* data, size_t* size) {
-    while (!mutex.try_lock()) {
-        if (event.IsTearingDown()) {
-            return GC_ERR_ABORT;
-        }
-        ::usleep(1000);
+GC_ERROR CDefaultStream::DeliverToEvent(const std::atomic<bool>& tearingDown, void* data, size_t* size) {
+    if (!mutex.LockUnless(tearingDown)) {
+        return GC_ERR_ABORT;
     }
     Lock lock(mutex, boost::adopt_lock);
+    // Torn down by a thread that did not hold the lock: the waiter takes nothing.
+    if (tearingDown) {
+        return GC_ERR_ABORT;
+    }
     return GetNextDeliveredBuffer(data, size);
 }
 
@@ -186,6 +180,11 @@ GC_ERROR CDefaultStream::GetNextDeliveredBuffer(void* data, size_t* size) {
     if (size == nullptr) {
         return GC_ERR_INVALID_PARAMETER;
     }
+    // A buffer that reaches the output queue here and leaves it again in the
+    // same call can be taken by no other thread, as this one holds the module
+    // lock throughout: the signal changes at the end of the call at most, and
+    // only when the queue went from empty to filled or back.
+    BufferQueue::SignalHold hold(outputQueue);
     GC_ERROR status = LowLevelUpdateQueues();
     if (status != GC_ERR_SUCCESS) {
         return status;

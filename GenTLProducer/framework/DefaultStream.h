@@ -4,6 +4,7 @@
 // Everything that touches a capture engine is a hook of the concrete stream.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +21,6 @@
 #include "framework/IStream.h"
 #include "framework/RegisterMap.h"
 
-class CDefaultEvent;
 class CEventNewBuffer;
 
 class CDefaultStream : public CDefaultModule<IStream>, public IRegisterSpace {
@@ -65,9 +65,11 @@ public:
     GC_ERROR OnRegisterRead(uint64_t address, void* data, size_t size) override;
 
     // Delivery for the new-buffer event's extraction: waits for the module lock
-    // unless the event is torn down meanwhile (GC_ERR_ABORT), so that a teardown
-    // holding the lock never waits for a waiter that waits for the lock.
-    GC_ERROR DeliverToEvent(const CDefaultEvent& event, void* data, size_t* size);
+    // unless the event is torn down meanwhile (GC_ERR_ABORT, once `tearingDown`
+    // is raised and WakeDeliveryWaiters called), so that a teardown holding the
+    // lock never waits for a waiter that waits for the lock.
+    GC_ERROR DeliverToEvent(const std::atomic<bool>& tearingDown, void* data, size_t* size);
+    void WakeDeliveryWaiters() { mutex.WakeWaiters(); }
 
 protected:
     // A new handle for the buffer at the index, never handed out before.

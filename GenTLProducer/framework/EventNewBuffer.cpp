@@ -34,7 +34,13 @@ GC_ERROR CEventNewBuffer::ExtractEventData(void* buffer, size_t* size) {
     if (stream == nullptr) {
         return GC_ERR_NOT_INITIALIZED;
     }
-    return stream->DeliverToEvent(*this, buffer, size);
+    return stream->DeliverToEvent(TearingDownFlag(), buffer, size);
+}
+
+void CEventNewBuffer::OnTeardown() {
+    if (CDefaultStream* stream = source_) {
+        stream->WakeDeliveryWaiters();
+    }
 }
 
 GC_ERROR CEventNewBuffer::Flush() {

@@ -24,6 +24,10 @@ public:
     // Watches the given signals on behalf of the stream, which holds the event.
     GC_ERROR Init(CDefaultStream* stream, WaitExEvent** objects, uint64_t count);
 
+protected:
+    // Wakes a waiter that waits for the stream's lock, so that it leaves.
+    void OnTeardown() override;
+
 private:
     using CDefaultEvent::Init;
 

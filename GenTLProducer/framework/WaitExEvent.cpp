@@ -56,7 +56,14 @@ void WaitExEventSet(WaitExEvent* event) {
         errno = EINVAL;
         return;
     }
-    if (Pending(event->readFd)) {
+    if (!Pending(event->readFd)) {
+        WaitExEventSetClear(event);
+    }
+}
+
+void WaitExEventSetClear(WaitExEvent* event) {
+    if (event == nullptr) {
+        errno = EINVAL;
         return;
     }
     const char byte = 0;

@@ -14,6 +14,11 @@ WaitExEvent* WaitExEventCreate();
 // The caller's lock makes the poll-then-write pair atomic.
 void WaitExEventSet(WaitExEvent* event);
 
+// Set for an owner that keeps track of the signal's state under its own lock and
+// knows it clear: writes the byte without asking the pipe first. A null signal
+// sets errno to EINVAL.
+void WaitExEventSetClear(WaitExEvent* event);
+
 // Reads one pending byte; an empty pipe counts as success. A null signal sets
 // errno to EINVAL.
 void WaitExEventReset(WaitExEvent* event);

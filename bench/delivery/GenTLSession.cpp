@@ -130,3 +130,11 @@ std::size_t GenTLSession::SizeFilled(void* buffer) {
 std::uint64_t GenTLSession::FrameId(void* buffer) {
     return BufferInfo<std::uint64_t>(buffer, BUFFER_INFO_FRAMEID);
 }
+
+std::uint64_t GenTLSession::LostFrames() {
+    INFO_DATATYPE type = 0;
+    std::uint64_t value = 0;
+    size_t size = sizeof value;
+    api_.DSGetInfo(stream_, STREAM_INFO_NUM_UNDERRUN, &type, &value, &size);
+    return value;
+}

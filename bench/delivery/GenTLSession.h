@@ -36,6 +36,9 @@ public:
     std::size_t Payload() const { return payload_; }
     // EventGetData calls so far that woke without a buffer.
     std::uint64_t EmptyWakeUps() const { return emptyWakeUps_; }
+    // Frames the producer lost so far (STREAM_INFO_NUM_UNDERRUN): none of the
+    // consumer's buffers was queued when they came, or the driver skipped them.
+    std::uint64_t LostFrames();
 
 private:
     template <class T>

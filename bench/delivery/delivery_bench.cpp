@@ -12,17 +12,26 @@
 // measured ones. Counters:
 // - cpu_us: process CPU per frame; csw, faults: context switches and page faults
 //   per frame;
-// - p99_us, max_us: from the driver's frame timestamp to the consumer holding the
-//   frame (EventGetData returned; the copy done in the plain loop);
+// - p99_us, max_us, over_1ms: from the driver's frame timestamp to the consumer
+//   holding the frame (EventGetData returned; the copy done in the plain loop),
+//   and the number of frames that took longer than 1 ms;
 // - memcpy_us, vs_memcpy (the loops): mean CPU of one memcpy of the frame (four
-//   sources into four destinations, measured right after the run) and cpu_us over it;
+//   sources into four destinations, measured right before and right after the
+//   run) and cpu_us over it;
 // - vs_v4l2 (GenTLLoop): its cpu_us over V4l2Loop's of the same size, when that ran
 //   before it in the same process;
 // - empty_wakes (GenTL): EventGetData calls per frame that woke without a buffer
 //   (GC_ERR_NO_DATA; the consumer waits again);
-// - over_1ms, dropped (TwoThreadConsumer): deliveries slower than 1 ms, and frames
-//   the camera produced while no buffer was queued.
+// - dropped, lost (TwoThreadConsumer): frames the camera produced while no driver
+//   buffer was queued, and frames the producer lost (no consumer buffer queued).
+// ThreadHandOff is the floor of any delivery through a grab thread, without
+// producer code or copy: the system calls and the two thread wake-ups that the
+// GenTL path has per frame, with the same counters (vs_v4l2 against the plain
+// loop at 320x240; over_1ms counts slow round trips).
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
@@ -121,17 +130,25 @@ public:
         state.counters["faults"] = static_cast<double>(counts.pageFaults - counts_.pageFaults) / frames;
         state.counters["p99_us"] = latencies.PercentileUs(99);
         state.counters["max_us"] = latencies.MaxUs();
+        state.counters["over_1ms"] = static_cast<double>(latencies.CountAbove(kOneMs));
         state.SetBytesProcessed(static_cast<std::int64_t>(frames * static_cast<double>(size.Bytes())));
     }
-    // The same against one memcpy of the frame (measured after the frames).
-    void ReportWithMemcpy(benchmark::State& state, const Size& size, Latencies& latencies) const {
+    // The same against one memcpy of the frame: the mean of `memcpyBeforeUs`,
+    // measured before the frames, and a measurement after them, so that a change
+    // of the memory bandwidth during the run (other jobs) weighs less.
+    void ReportWithMemcpy(benchmark::State& state, const Size& size, Latencies& latencies,
+                          double memcpyBeforeUs) const {
         Report(state, size, latencies);
         if (state.iterations() == 0) {
             return;
         }
-        const double memcpyUs = benchsupport::MeanMemcpyCpuSeconds(size.Bytes(), kBufferCount) * 1e6;
+        const double memcpyUs = (memcpyBeforeUs + MemcpyUs(size)) / 2;
         state.counters["memcpy_us"] = memcpyUs;
         state.counters["vs_memcpy"] = state.counters["cpu_us"] / memcpyUs;
+    }
+
+    static double MemcpyUs(const Size& size) {
+        return benchsupport::MeanMemcpyCpuSeconds(size.Bytes(), kBufferCount) * 1e6;
     }
 
 private:
@@ -159,6 +176,7 @@ void RunFrames(benchmark::State& state, const Size& size, simcam::StreamingNode&
     }
     Latencies latencies;
     latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
+    const double memcpyBeforeUs = Meter::MemcpyUs(size);
     const Meter meter;
     for (auto _ : state) {
         node.EmitFrame();
@@ -168,7 +186,7 @@ void RunFrames(benchmark::State& state, const Size& size, simcam::StreamingNode&
         }
         latencies.Add(latency);
     }
-    meter.ReportWithMemcpy(state, size, latencies);
+    meter.ReportWithMemcpy(state, size, latencies, memcpyBeforeUs);
 }
 
 void V4l2Loop(benchmark::State& state, Size size) {
@@ -319,6 +337,7 @@ void TwoThreadConsumer(benchmark::State& state, Size size, double framesPerSecon
         ok = deliver(false);
     }
     const std::uint64_t droppedBefore = node.GetStats().framesDropped;
+    const std::uint64_t lostBefore = session.LostFrames();
     const std::uint64_t emptyBefore = session.EmptyWakeUps();
     const Meter meter;
     for (auto _ : state) {
@@ -328,13 +347,87 @@ void TwoThreadConsumer(benchmark::State& state, Size size, double framesPerSecon
         }
     }
     const std::uint64_t dropped = node.GetStats().framesDropped - droppedBefore;
+    const std::uint64_t lost = session.LostFrames() - lostBefore;
     handOff.Finish();
     requeuer.join();
     NodeOf(size.model, 0);
     meter.Report(state, size, latencies);
-    state.counters["over_1ms"] = static_cast<double>(latencies.CountAbove(kOneMs));
     state.counters["dropped"] = static_cast<double>(dropped);
+    state.counters["lost"] = static_cast<double>(lost);
     ReportEmptyWakeUps(state, session.EmptyWakeUps() - emptyBefore);
+}
+
+// A blocking wait for `fd` to be readable, then one read of `bytes` from it.
+bool AwaitAndRead(int fd, void* into, std::size_t bytes) {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, kWaitMs) == 1 && read(fd, into, bytes) == static_cast<ssize_t>(bytes);
+}
+
+// Per round trip, like a frame on the GenTL path: the main thread makes a frame
+// readable (an eventfd write, as the simulated node does), the relay thread,
+// which stands for the grab thread, wakes from poll, takes it and writes a pipe,
+// and the main thread wakes from poll and reads the pipe.
+void ThreadHandOff(benchmark::State& state) {
+    const int frame = eventfd(0, EFD_NONBLOCK);
+    int pipeFds[2] = {-1, -1};
+    if (frame == -1 || pipe(pipeFds) != 0) {
+        state.SkipWithError("eventfd or pipe failed");
+        return;
+    }
+    std::thread relay([&] {
+        std::uint64_t count = 0;
+        const char byte = 0;
+        while (AwaitAndRead(frame, &count, sizeof count) && count == 1) {
+            if (write(pipeFds[1], &byte, 1) != 1) {
+                break;
+            }
+        }
+    });
+    const std::uint64_t one = 1;
+    char byte = 0;
+    const auto roundTrip = [&](std::int64_t* latency) {
+        const std::int64_t start = MonotonicNs();
+        const bool ok = write(frame, &one, sizeof one) == sizeof one && AwaitAndRead(pipeFds[0], &byte, 1);
+        *latency = MonotonicNs() - start;
+        return ok;
+    };
+    std::int64_t latency = 0;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        roundTrip(&latency);
+    }
+    Latencies latencies;
+    latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
+    const double cpu = ProcessCpuSeconds();
+    const benchsupport::ProcessCounts counts = benchsupport::CountsNow();
+    for (auto _ : state) {
+        if (!roundTrip(&latency)) {
+            state.SkipWithError("hand-off failed");
+            break;
+        }
+        latencies.Add(latency);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const std::uint64_t stop = 2;  // any count but one ends the relay
+    if (write(frame, &stop, sizeof stop) != sizeof stop) {
+        state.SkipWithError("stopping the relay failed");
+    }
+    relay.join();
+    close(frame);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (frames == 0) {
+        return;
+    }
+    state.counters["cpu_us"] = (ProcessCpuSeconds() - cpu) / frames * 1e6;
+    state.counters["csw"] =
+        static_cast<double>(benchsupport::CountsNow().contextSwitches - counts.contextSwitches) / frames;
+    state.counters["p99_us"] = latencies.PercentileUs(99);
+    state.counters["max_us"] = latencies.MaxUs();
+    state.counters["over_1ms"] = static_cast<double>(latencies.CountAbove(kOneMs));
+    const auto v4l2 = V4l2CpuUs().find(kSizes[0].Name());
+    if (v4l2 != V4l2CpuUs().end() && v4l2->second > 0) {
+        state.counters["vs_v4l2"] = state.counters["cpu_us"] / v4l2->second;
+    }
 }
 
 }  // namespace
@@ -353,6 +446,9 @@ int main(int argc, char** argv) {
             ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("ThreadHandOff", ThreadHandOff)
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMicrosecond);
     // About ten seconds of a 1000 frames/s camera.
     constexpr double kRate = 1000;
     constexpr int kDeliveries = 10000;

@@ -80,7 +80,7 @@ public:
         Lock lock(mutex);
         acquiring = on;
     }
-    boost::recursive_mutex& ModuleMutex() { return mutex; }
+    CModuleMutex& ModuleMutex() { return mutex; }
 
     std::vector<std::string> calls;
     std::map<std::string, GC_ERROR> failures;

@@ -14,6 +14,7 @@
 #include "framework/EventNewBuffer.h"
 #include "framework/RegisterMap.h"
 #include "streams/TestStream.h"
+#include "support/BlockedThread.h"
 #include "support/WaitForWaiter.h"
 
 namespace {
@@ -332,22 +333,82 @@ TEST_F(StreamAcquisitionTest, UnregisterWhileTheWaiterWantsTheStreamLock) {
     boost::shared_ptr<IEvent> event = Register();
     ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
     std::atomic<GC_ERROR> result{GC_ERR_SUCCESS};
+    std::atomic<pid_t> waiterId{0};
     {
-        // Hold the stream's lock: the waiter wakes up and has to wait for it
-        // while this thread tears its event down.
-        boost::lock_guard<boost::recursive_mutex> hold(stream.ModuleMutex());
+        // Hold the stream's lock: the waiter wakes up and waits for it while
+        // this thread tears its event down, and leaves before the lock is free.
+        boost::lock_guard<CModuleMutex> hold(stream.ModuleMutex());
         stream.FinishFrames(1);
         std::thread waiter([&] {
+            waiterId = CurrentThreadId();
             uint8_t record[16];
             size_t size = sizeof record;
             result = event->GetData(record, &size, GENTL_INFINITE);
         });
-        WaitForWaiter(dynamic_cast<CDefaultEvent&>(*event));
+        WaitUntilSleepingOutside(waiterId, {SYS_poll, SYS_ppoll});
         EXPECT_EQ(stream.UnregisterEvent(EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
         waiter.join();
     }
     EXPECT_EQ(result, GC_ERR_ABORT);
     EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_AWAIT_DELIVERY), 1u);
+}
+
+TEST_F(StreamAcquisitionTest, DeliverySleepsOnABusyStreamLockUntilItIsFree) {
+    const std::vector<BUFFER_HANDLE> handles = AnnounceAndQueue(1, 1);
+    boost::shared_ptr<IEvent> event = Register();
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    std::atomic<pid_t> waiterId{0};
+    std::atomic<GC_ERROR> result{GC_ERR_ERROR};
+    EVENT_NEW_BUFFER_DATA data{};
+    long sleepingIn = -1;
+    std::thread waiter;
+    {
+        // Another thread holds the stream: the waiter wakes to the frame and
+        // has to wait for the lock.
+        boost::lock_guard<CModuleMutex> hold(stream.ModuleMutex());
+        stream.FinishFrames(1);
+        waiter = std::thread([&] {
+            waiterId = CurrentThreadId();
+            size_t size = sizeof data;
+            result = event->GetData(&data, &size, GENTL_INFINITE);
+        });
+        sleepingIn = WaitUntilSleepingOutside(waiterId, {SYS_poll, SYS_ppoll});
+    }
+    waiter.join();
+    // Parked on the lock until its release, never a sleep-and-retry round.
+    EXPECT_EQ(sleepingIn, SYS_futex);
+    EXPECT_EQ(result, GC_ERR_SUCCESS);
+    EXPECT_EQ(data.BufferHandle, handles[0]);
+}
+
+TEST(ModuleLockTest, RecursiveForItsOwnerExclusiveForOthers) {
+    CModuleMutex mutex;
+    const auto otherThreadGets = [&mutex] {
+        bool got = false;
+        std::thread other([&] {
+            got = mutex.try_lock();
+            if (got) {
+                mutex.unlock();
+            }
+        });
+        other.join();
+        return got;
+    };
+    mutex.lock();
+    ASSERT_TRUE(mutex.try_lock());
+    EXPECT_FALSE(otherThreadGets());
+    mutex.unlock();
+    EXPECT_FALSE(otherThreadGets());
+    mutex.unlock();
+    EXPECT_TRUE(otherThreadGets());
+
+    // Free, or already the caller's: a raised flag does not keep it from the caller.
+    const std::atomic<bool> raised{true};
+    ASSERT_TRUE(mutex.LockUnless(raised));
+    ASSERT_TRUE(mutex.LockUnless(raised));
+    mutex.unlock();
+    mutex.unlock();
+    EXPECT_TRUE(otherThreadGets());
 }
 
 TEST(StreamTeardownTest, DestroyingAStreamEndsItsRegisteredEvent) {
