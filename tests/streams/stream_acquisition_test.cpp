@@ -345,7 +345,7 @@ TEST_F(StreamAcquisitionTest, UnregisterWhileTheWaiterWantsTheStreamLock) {
             size_t size = sizeof record;
             result = event->GetData(record, &size, GENTL_INFINITE);
         });
-        WaitUntilSleepingOutside(waiterId, {SYS_poll, SYS_ppoll});
+        WaitUntilSleepingOutsidePoll(waiterId);
         EXPECT_EQ(stream.UnregisterEvent(EVENT_NEW_BUFFER), GC_ERR_SUCCESS);
         waiter.join();
     }
@@ -372,7 +372,7 @@ TEST_F(StreamAcquisitionTest, DeliverySleepsOnABusyStreamLockUntilItIsFree) {
             size_t size = sizeof data;
             result = event->GetData(&data, &size, GENTL_INFINITE);
         });
-        sleepingIn = WaitUntilSleepingOutside(waiterId, {SYS_poll, SYS_ppoll});
+        sleepingIn = WaitUntilSleepingOutsidePoll(waiterId);
     }
     waiter.join();
     // Parked on the lock until its release, never a sleep-and-retry round.

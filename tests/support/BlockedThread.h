@@ -46,3 +46,13 @@ inline long WaitUntilSleepingOutside(const std::atomic<pid_t>& tid, std::initial
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+// Waits until the thread sleeps in a system call other than the ones poll()
+// sleeps in (poll where the architecture has it, ppoll everywhere).
+inline long WaitUntilSleepingOutsidePoll(const std::atomic<pid_t>& tid) {
+#ifdef SYS_poll
+    return WaitUntilSleepingOutside(tid, {SYS_poll, SYS_ppoll});
+#else
+    return WaitUntilSleepingOutside(tid, {SYS_ppoll});
+#endif
+}
