@@ -79,8 +79,7 @@ GC_ERROR Stream::OnRegisterRead(uint64_t address, void* data, size_t size) {
 
 uint64_t Stream::GetUnderrunCount() {
     // The engine counts lost frames as they happen and never lowers the count.
-    underrunCount = static_cast<uint64_t>(m_pGrabber->GetLostFrameCount());
-    return underrunCount;
+    return static_cast<uint64_t>(m_pGrabber->GetLostFrameCount());
 }
 
 GC_ERROR Stream::PrepareCapturing() {

@@ -74,7 +74,8 @@ uint64_t MakeBufferHandleValue(uint64_t index);
 // takes another stream's handle or a revoked buffer's handle for one of its own.
 uint64_t NewBufferHandleValue();
 bool IsBufferHandle(uint64_t handle);
-// The index of a buffer handle, -1 for any other handle.
+// The id part of a buffer handle (the handle >> 4), -1 for any other handle.
+// Streams map their handles to buffers themselves (the id is not the index).
 int64_t BufferHandleIndex(uint64_t handle);
 
 // Opens a child module made for an entry of its parent's list, registers it,

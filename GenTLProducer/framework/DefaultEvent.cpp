@@ -77,9 +77,6 @@ GC_ERROR CDefaultEvent::GetData(void* buffer, size_t* size, uint64_t timeoutMs) 
             const int64_t remaining = std::max<int64_t>(deadline - NowMs(), 0);
             timeout = static_cast<int>(std::min<int64_t>(remaining, INT_MAX));
         }
-        for (size_t i = 0; i < n; ++i) {
-            fds[i].revents = 0;
-        }
         const int rc = ::poll(fds, n, timeout);
         if (rc < 0 && errno != EINTR) {
             if (TraceEnabled(kTraceEvent, 2)) {
