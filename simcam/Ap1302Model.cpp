@@ -99,7 +99,7 @@ void Ap1302Model::Write(std::uint16_t address, const std::uint8_t* data, std::si
         bootdataBytes_ += length;
         return;
     }
-    writes_.push_back(IspWriteRecord{address, std::vector<std::uint8_t>(data, data + length)});
+    writes_.Add(IspWriteRecord{address, std::vector<std::uint8_t>(data, data + length)});
     for (std::uint16_t reg : {R::kBootdataStage, R::kBootdataChecksum, R::kSysStart, R::kAtomic, R::kDmaCtrl}) {
         if (Covers(address, length, reg)) {
             AfterWrite16(reg, reg == R::kBootdataStage ? previousStage : 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simcam/IspModel.h"
+#include "simcam/RecentRecords.h"
 
 namespace simcam {
 
@@ -85,9 +86,10 @@ public:
     // many had arrived when each boot stage was written.
     std::size_t BootdataBytes() const { return bootdataBytes_; }
     const std::vector<std::pair<std::uint16_t, std::size_t>>& StageWrites() const { return stageWrites_; }
-    // Writes outside the bootdata window, in order; cleared with ClearWrites.
-    const std::vector<IspWriteRecord>& Writes() const { return writes_; }
-    void ClearWrites() { writes_.clear(); }
+    // The latest writes outside the bootdata window (at most kRecentRecordCapacity,
+    // oldest first; Total() counts them all); cleared with ClearWrites.
+    const RecentRecords<IspWriteRecord>& Writes() const { return writes_; }
+    void ClearWrites() { writes_.Clear(); }
     // Image-sensor registers reached through the DMA engine.
     std::map<std::uint16_t, std::uint16_t> sensorRegisters;
     int ResetCount() const { return resetCount_; }
@@ -102,7 +104,7 @@ private:
     std::uint32_t bootdataSum_ = 0;
     std::size_t bootdataBytes_ = 0;
     std::vector<std::pair<std::uint16_t, std::size_t>> stageWrites_;
-    std::vector<IspWriteRecord> writes_;
+    RecentRecords<IspWriteRecord> writes_;
     int atomicBusy_ = 0;
     int stallBusy_ = 0;
     int dmaBusy_ = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simcam/Microcontroller.h"
+#include "simcam/RecentRecords.h"
 
 namespace simcam {
 
@@ -60,8 +61,10 @@ public:
     // Holds the node while a test changes its fields with the product running.
     std::unique_lock<std::mutex> Locked() { return std::unique_lock<std::mutex>(mutex); }
 
-    // Copies of the transfer record, and clearing it.
+    // Copies of the latest transfers (at most kRecentRecordCapacity, oldest
+    // first), the number carried since the last clear, and clearing both.
     std::vector<TransferLogEntry> Transfers();
+    std::uint64_t TransferCount();
     void ClearTransfers();
     void SetFaults(Faults f);
 
@@ -70,7 +73,7 @@ public:
     NodeConfig config;
     Faults faults;
     Microcontroller mcm;
-    std::vector<TransferLogEntry> transfers;
+    RecentRecords<TransferLogEntry> transfers;
 
     // Owned by the capture side (simcam/Streaming.h), which does its own locking.
     std::shared_ptr<StreamingNode> streaming;

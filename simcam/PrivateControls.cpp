@@ -99,7 +99,7 @@ int SetTransfer(Node& node, OpenFile& file, std::uint8_t* record) {
         entry.error = node.faults.transferFault(entry);
     }
     if (entry.error != 0) {
-        node.transfers.push_back(entry);
+        node.transfers.Add(entry);
         return Fail(entry.error);
     }
     if (entry.kind == TransferLogEntry::kWrite) {
@@ -111,7 +111,7 @@ int SetTransfer(Node& node, OpenFile& file, std::uint8_t* record) {
         file.readData = entry.data;
         file.readPending = true;
     }
-    node.transfers.push_back(std::move(entry));
+    node.transfers.Add(std::move(entry));
     return 0;
 }
 
@@ -120,7 +120,8 @@ int GetTransfer(OpenFile& file, std::uint8_t* record) {
         return Fail(EINVAL);
     }
     std::memset(record + kTransferData, 0, kMaxTransfer);
-    std::memcpy(record + kTransferData, file.readData.data(), file.readData.size());
+    // A fully short answer has no bytes (and its vector may have no storage).
+    std::copy(file.readData.begin(), file.readData.end(), record + kTransferData);
     Put(record, kTransferLength, static_cast<std::uint16_t>(file.readData.size()));
     return 0;
 }

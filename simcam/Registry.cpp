@@ -60,12 +60,17 @@ bool IsVanished(Node& node) {
 
 std::vector<TransferLogEntry> Node::Transfers() {
     std::lock_guard<std::mutex> lock(mutex);
-    return transfers;
+    return transfers.Copy();
+}
+
+std::uint64_t Node::TransferCount() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return transfers.Total();
 }
 
 void Node::ClearTransfers() {
     std::lock_guard<std::mutex> lock(mutex);
-    transfers.clear();
+    transfers.Clear();
 }
 
 void Node::SetFaults(Faults f) {
