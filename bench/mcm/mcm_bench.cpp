@@ -85,7 +85,7 @@ public:
         if (null_) {
             return std::exchange(null_->transfers, 0);
         }
-        const std::size_t count = node_->Transfers().size();
+        const auto count = static_cast<std::size_t>(node_->TransferCount());
         node_->ClearTransfers();
         auto lock = node_->Locked();
         if (auto* ap1302 = dynamic_cast<simcam::Ap1302Model*>(&node_->mcm.Isp())) {
