@@ -5,6 +5,10 @@
 include(${CMAKE_CURRENT_LIST_DIR}/BuildInfo.cmake)
 
 set(XOLM_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/GenTLProducer/capi/exports.map)
+# The model-neutral libraries of a producer; its model unit (xolm_model_<model>)
+# is linked after them.
+set(XOLM_PRODUCER_LIBS xolm_capi_producer xolm_capi xolm_camera xolm_framework xolm_v4lx xolm_cameramodule
+    xolm_ap1302regs xolm_mcm)
 if(NOT TARGET xolm_banner)
     add_library(xolm_banner OBJECT ${CMAKE_SOURCE_DIR}/GenTLProducer/capi/banner/VersionBanner.cpp)
     target_include_directories(xolm_banner PRIVATE ${CMAKE_BINARY_DIR}/generated)

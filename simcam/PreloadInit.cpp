@@ -1,4 +1,5 @@
-// Configures the nodes of the preloaded simulated camera from SIMCAM_CAMERAS.
+// Configures the nodes of the simulated camera from SIMCAM_CAMERAS when the library
+// that carries it loads: libsimcam_preload.so, or a simulation variant of a producer.
 #include <cstdio>
 #include <cstdlib>
 
