@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -429,6 +432,133 @@ TEST(StreamTeardownTest, DestroyingAStreamEndsItsRegisteredEvent) {
     INFO_DATATYPE type = 0;
     EXPECT_EQ(event->GetInfo(EVENT_NUM_IN_QUEUE, &type, nullptr, &size), GC_ERR_NOT_INITIALIZED);
 }
+
+// A point where a thread stops, once armed, until the test lets it go on.
+class Gate {
+public:
+    void Arm() { armed_ = true; }
+    void Pass() {
+        if (armed_.exchange(false)) {
+            reached_.set_value();
+            opened_.wait();
+        }
+    }
+    void AwaitArrival() { arrived_.wait(); }
+    void Open() { open_.set_value(); }
+
+private:
+    std::atomic<bool> armed_{false};
+    std::promise<void> reached_;
+    std::promise<void> open_;
+    std::shared_future<void> arrived_ = reached_.get_future().share();
+    std::shared_future<void> opened_ = open_.get_future().share();
+};
+
+// A stream with gates: in its Close (module lock held, in the hook that undoes
+// the capture set-up) and in the two calls that the new-buffer event makes.
+class GatedStream : public TestStream {
+public:
+    GatedStream(Gate& close, Gate& call) : close_(close), call_(call) {
+        closeOnDestruction = false;  // closed by the test's threads; it goes without a lock
+    }
+    GC_ERROR GetInfo(STREAM_INFO_CMD command, INFO_DATATYPE* type, void* value, size_t* size) override {
+        call_.Pass();
+        return TestStream::GetInfo(command, type, value, size);
+    }
+    GC_ERROR FlushQueue(ACQ_QUEUE_TYPE operation) override {
+        call_.Pass();
+        return TestStream::FlushQueue(operation);
+    }
+
+protected:
+    GC_ERROR UnprepareCapturing() override {
+        close_.Pass();
+        return TestStream::UnprepareCapturing();
+    }
+
+private:
+    Gate& close_;
+    Gate& call_;
+};
+
+struct EventCallCase {
+    const char* name;
+    GC_ERROR (*call)(IEvent& event);
+};
+
+class EventCallDuringCloseTest : public ::testing::TestWithParam<EventCallCase> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(stream->Open(), GC_ERR_SUCCESS);
+        EVENT_HANDLE handle = nullptr;
+        ASSERT_EQ(stream->RegisterEvent(EVENT_NEW_BUFFER, &handle), GC_ERR_SUCCESS);
+        event = CHandleRegistry::Instance().GetEvent(reinterpret_cast<uintptr_t>(handle));
+        ASSERT_TRUE(event);
+    }
+    std::future<GC_ERROR> CallInThread() {
+        return std::async(std::launch::async, [this] {
+            caller = CurrentThreadId();
+            return GetParam().call(*event);
+        });
+    }
+
+    Gate closeGate;
+    Gate callGate;
+    std::unique_ptr<GatedStream> stream = std::make_unique<GatedStream>(closeGate, callGate);
+    boost::shared_ptr<IEvent> event;
+    std::atomic<pid_t> caller{0};
+};
+
+// A call that has reached the stream keeps it: the close waits until the call
+// has returned, and only then may the stream go.
+TEST_P(EventCallDuringCloseTest, CloseWaitsForACallUnderWay) {
+    callGate.Arm();
+    std::future<GC_ERROR> result = CallInThread();
+    callGate.AwaitArrival();
+    std::atomic<pid_t> closer{0};
+    std::atomic<bool> closed{false};
+    std::thread closing([&] {
+        closer = CurrentThreadId();
+        stream->Close();
+        closed = true;
+    });
+    // The close either waits, or goes through under the call's feet.
+    while (!closed && (closer == 0 || SleepingSyscall(closer) < 0)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(closed) << "the stream closed under a call of its event";
+    callGate.Open();
+    EXPECT_EQ(result.get(), GC_ERR_SUCCESS);
+    closing.join();
+    stream.reset();
+    EXPECT_EQ(GetParam().call(*event), GC_ERR_NOT_INITIALIZED);
+}
+
+// A call that waits for the stream's lock while the close holds it gives up
+// when the close lets go of the event (the close waits for it to leave).
+TEST_P(EventCallDuringCloseTest, CallWaitingForTheClosingStreamGivesUp) {
+    closeGate.Arm();
+    std::thread closing([&] { stream->Close(); });
+    closeGate.AwaitArrival();
+    std::future<GC_ERROR> result = CallInThread();
+    WaitUntilSleepingOutside(caller, {});  // it waits for the lock the close holds
+    closeGate.Open();
+    closing.join();
+    stream.reset();
+    EXPECT_EQ(result.get(), GC_ERR_NOT_INITIALIZED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, EventCallDuringCloseTest,
+                         ::testing::Values(EventCallCase{"info_num_in_queue",
+                                                         [](IEvent& event) {
+                                                             INFO_DATATYPE type = 0;
+                                                             size_t count = 0;
+                                                             size_t size = sizeof count;
+                                                             return event.GetInfo(EVENT_NUM_IN_QUEUE, &type, &count,
+                                                                                  &size);
+                                                         }},
+                                           EventCallCase{"flush", [](IEvent& event) { return event.Flush(); }}),
+                         [](const ::testing::TestParamInfo<EventCallCase>& info) { return info.param.name; });
 
 TEST_F(StreamAcquisitionTest, CloseEndsAPendingWait) {
     AnnounceAndQueue(1, 1);
