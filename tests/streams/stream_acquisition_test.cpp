@@ -114,15 +114,57 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"announce_anytime", true, false, 1, 0, true, 0, GC_ERR_SUCCESS}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
-TEST_F(StreamAcquisitionTest, FailedPrepareKeepsTheStreamAcquiring) {
-    AnnounceAndQueue(1, 1);
-    stream.failures["prepare"] = GC_ERR_IO;
+// A start whose hook fails leaves the stream as it was: idle, its counts and
+// its queued buffers as before, so that the consumer may simply try again.
+struct FailedStartCase {
+    const char* name;
+    const char* hook;
+    std::vector<std::string> calls;  // the hooks the failed start ran
+};
+
+class FailedStartTest : public StreamAcquisitionTest, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(FailedStartTest, LeavesTheStreamIdle) {
+    const FailedStartCase& c = GetParam();
+    const std::vector<BUFFER_HANDLE> handles = AnnounceAndQueue(2, 2);
+    boost::shared_ptr<IEvent> event = Register();
+    // A first acquisition delivers one buffer, so that the counts are not zero.
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    stream.FinishFrames(1);
+    EVENT_NEW_BUFFER_DATA data{};
+    size_t size = sizeof data;
+    ASSERT_EQ(event->GetData(&data, &size, 0), GC_ERR_SUCCESS);
+    ASSERT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+
+    stream.failures[c.hook] = GC_ERR_IO;
+    stream.calls.clear();
     EXPECT_EQ(stream.StartAcquisition(0, 1), GC_ERR_IO);
-    EXPECT_EQ(StreamInfo(STREAM_INFO_IS_GRABBING), 1u);
-    EXPECT_EQ(stream.StartAcquisition(0, 1), GC_ERR_RESOURCE_IN_USE);
-    EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    EXPECT_EQ(stream.calls, c.calls);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_IS_GRABBING), 0u);
+    EXPECT_EQ(ReadRegister(0x128), 0u);  // IsGrabbing
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 1u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_QUEUED), 1u);
     EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_RESOURCE_IN_USE);
+    EXPECT_EQ(stream.StartAcquisition(0, 1), GC_ERR_IO);
+
+    // The retry with the hook mended starts, and the count it gives holds.
+    stream.failures.clear();
+    ASSERT_EQ(stream.StartAcquisition(0, 1), GC_ERR_SUCCESS);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 0u);
+    stream.FinishFrames(1);
+    size = sizeof data;
+    ASSERT_EQ(event->GetData(&data, &size, 0), GC_ERR_SUCCESS);
+    EXPECT_EQ(data.BufferHandle, handles[1]);
+    EXPECT_EQ(stream.calls.back(), "unprepare");  // the automatic stop after one buffer
+    EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hooks, FailedStartTest,
+                         ::testing::Values(FailedStartCase{"prepare", "prepare", {"prepare"}},
+                                           // The set-up made for the start is undone.
+                                           FailedStartCase{
+                                               "start", "start", {"prepare", "start", "flushFilling", "unprepare"}}),
+                         [](const ::testing::TestParamInfo<FailedStartCase>& info) { return info.param.name; });
 
 TEST_F(StreamAcquisitionTest, StopReportsTheFirstFailingHook) {
     AnnounceAndQueue(1, 1);
