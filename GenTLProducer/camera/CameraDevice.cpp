@@ -83,6 +83,12 @@ GC_ERROR Device::Open() {
 }
 
 void Device::Close() {
+    // The whole close runs under the module lock, like every other operation:
+    // a call that holds the device finishes with the camera in place, and a
+    // call that comes later finds the device closed. Nothing that the steps
+    // wait for (the port's update thread, the grab thread, event waiters)
+    // takes the device's lock.
+    Lock lock(mutex);
     if (m_hRemotePort != 0) {
         CHandleRegistry::Instance().Unregister(m_hRemotePort);
         m_hRemotePort = 0;
@@ -91,10 +97,12 @@ void Device::Close() {
         m_pRemotePort->Close();
         m_pRemotePort.reset();
     }
-    {
-        Lock lock(mutex);
-        streams.clear();
+    // No reset can raise the device-lost event any more: a thread waiting for
+    // it ends with GC_ERR_ABORT, and the event's handle goes.
+    if (const auto moduleEvent = boost::atomic_exchange(&m_pModuleEvent, boost::shared_ptr<CNodemapDeliveredEvent>())) {
+        moduleEvent->Deinit();
     }
+    streams.clear();
     if (m_pV4lDevice != nullptr) {
         const uint32_t status = m_pV4lDevice->Close();
         if (status != 0 && TraceEnabled(kTraceDevice, 2)) {

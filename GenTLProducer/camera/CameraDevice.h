@@ -25,8 +25,8 @@ public:
     ~Device() override;
 
     GC_ERROR Open() override;
-    // Remote port handle, remote port (joining its update thread), streams, camera,
-    // then the generic close.
+    // Under the module lock: remote port handle, remote port (joining its update
+    // thread), module event, streams, camera, then the generic close.
     void Close() override;
     GC_ERROR GetPort(PORT_HANDLE* port) override;
     void CreatePortInfo() override;

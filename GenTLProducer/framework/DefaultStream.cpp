@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "capi/HandleRegistry.h"
+#include "capi/LastError.h"
 #include "framework/EmbeddedXml.h"
 #include "framework/EventNewBuffer.h"
 #include "framework/InfoAnswer.h"
@@ -52,6 +53,26 @@ constexpr HookedRegister kHookedRegisters[] = {
 GC_ERROR FirstFailure(GC_ERROR first, GC_ERROR second) {
     return first != GC_ERR_SUCCESS ? first : second;
 }
+
+// Puts the calling thread's last error back when it leaves scope: a clean-up
+// after a failure may record its own error, which must not hide the failure.
+class LastErrorKept {
+public:
+    LastErrorKept() {
+        size_t size = 0;
+        GetLastErrorImpl(&code_, nullptr, &size);
+        text_.resize(size);
+        GetLastErrorImpl(&code_, &text_[0], &size);
+        text_.resize(size > 0 ? size - 1 : 0);
+    }
+    ~LastErrorKept() { SetLastError(code_, text_.c_str()); }
+    LastErrorKept(const LastErrorKept&) = delete;
+    LastErrorKept& operator=(const LastErrorKept&) = delete;
+
+private:
+    GC_ERROR code_ = GC_ERR_SUCCESS;
+    std::string text_;
+};
 
 }  // namespace
 
@@ -132,15 +153,30 @@ GC_ERROR CDefaultStream::StartAcquisition(ACQ_START_FLAGS flags, uint64_t count)
     if (flags != ACQ_START_FLAGS_DEFAULT) {
         return GC_ERR_NOT_IMPLEMENTED;
     }
+    const uint64_t previousToAcquire = numToAcquire;
+    const uint64_t previousDelivered = deliveredCount;
     acquiring = true;
     numToAcquire = count;
     deliveredCount = 0;
-    const GC_ERROR status = PrepareCapturing();
-    if (status != GC_ERR_SUCCESS) {
-        return status;
+    GC_ERROR status = PrepareCapturing();
+    if (status == GC_ERR_SUCCESS) {
+        LowLevelUpdateQueues();
+        status = StartCapturing();
+        if (status != GC_ERR_SUCCESS) {
+            // Undo the set-up: buffers handed to the engine stay queued with
+            // the stream, and the next start prepares again.
+            acquiring = false;
+            const LastErrorKept kept;
+            UnprepareCapturing();
+        }
     }
-    LowLevelUpdateQueues();
-    return StartCapturing();
+    if (status != GC_ERR_SUCCESS) {
+        // A failed start leaves the stream as it was: idle, with its counts.
+        acquiring = false;
+        numToAcquire = previousToAcquire;
+        deliveredCount = previousDelivered;
+    }
+    return status;
 }
 
 GC_ERROR CDefaultStream::StopAcquisition(ACQ_STOP_FLAGS flags) {

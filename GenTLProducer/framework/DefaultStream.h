@@ -70,6 +70,17 @@ public:
     // lock never waits for a waiter that waits for the lock.
     GC_ERROR DeliverToEvent(const std::atomic<bool>& tearingDown, void* data, size_t* size);
     void WakeDeliveryWaiters() { mutex.WakeWaiters(); }
+    // The new-buffer event's other calls on the stream: call() under the module
+    // lock, or GC_ERR_NOT_INITIALIZED once the event let go of the stream
+    // (`gone` raised and WakeDeliveryWaiters called) before or while it waited.
+    template <class Call>
+    GC_ERROR RunForEvent(const std::atomic<bool>& gone, Call call) {
+        if (!mutex.LockUnless(gone)) {
+            return GC_ERR_NOT_INITIALIZED;
+        }
+        Lock lock(mutex, boost::adopt_lock);
+        return gone ? GC_ERR_NOT_INITIALIZED : call();
+    }
 
 protected:
     // A new handle for the buffer at the index, never handed out before.

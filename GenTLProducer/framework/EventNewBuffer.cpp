@@ -17,7 +17,11 @@ CEventNewBuffer::~CEventNewBuffer() {
 }
 
 GC_ERROR CEventNewBuffer::Init(CDefaultStream* stream, WaitExEvent** objects, uint64_t count) {
-    source_ = stream;
+    {
+        std::lock_guard<std::mutex> lock(usersMutex_);
+        source_ = stream;
+        sourceGone_ = false;
+    }
     return CDefaultEvent::Init(objects, count);
 }
 
@@ -25,8 +29,43 @@ bool CEventNewBuffer::Deinit() {
     // The stream stays reachable until the waiter has left: a waiter that
     // already saw a buffer then ends with GC_ERR_ABORT like any other.
     const bool removed = CDefaultEvent::Deinit();
-    source_ = nullptr;
+    CDefaultStream* stream = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(usersMutex_);
+        stream = source_.exchange(nullptr);
+        sourceGone_ = true;
+    }
+    if (stream != nullptr) {
+        // Users that wait for the stream's lock, which the caller may hold,
+        // give up; the others finish. Only then may the stream go.
+        stream->WakeDeliveryWaiters();
+        std::unique_lock<std::mutex> lock(usersMutex_);
+        usersLeft_.wait(lock, [this] { return users_ == 0; });
+    }
     return removed;
+}
+
+template <class Call>
+GC_ERROR CEventNewBuffer::WithSource(Call call) {
+    CDefaultStream* stream = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(usersMutex_);
+        stream = source_;
+        if (stream == nullptr) {
+            return GC_ERR_NOT_INITIALIZED;
+        }
+        ++users_;
+    }
+    struct Leave {
+        CEventNewBuffer& event;
+        ~Leave() {
+            std::lock_guard<std::mutex> lock(event.usersMutex_);
+            if (--event.users_ == 0) {
+                event.usersLeft_.notify_all();
+            }
+        }
+    } leave{*this};
+    return stream->RunForEvent(sourceGone_, [&] { return call(*stream); });
 }
 
 GC_ERROR CEventNewBuffer::ExtractEventData(void* buffer, size_t* size) {
@@ -44,23 +83,20 @@ void CEventNewBuffer::OnTeardown() {
 }
 
 GC_ERROR CEventNewBuffer::Flush() {
-    CDefaultStream* stream = source_;
-    if (stream == nullptr) {
-        return GC_ERR_NOT_INITIALIZED;
-    }
-    return stream->FlushQueue(ACQ_QUEUE_OUTPUT_DISCARD);
+    return WithSource([](CDefaultStream& stream) { return stream.FlushQueue(ACQ_QUEUE_OUTPUT_DISCARD); });
 }
 
 GC_ERROR CEventNewBuffer::GetInfo(EVENT_INFO_CMD command, INFO_DATATYPE* type, void* buffer, size_t* size) {
-    CDefaultStream* stream = source_;
-    if (stream == nullptr) {
+    if (source_ == nullptr) {
         return GC_ERR_NOT_INITIALIZED;
     }
     switch (command) {
         case EVENT_EVENT_TYPE:
             return info::Int32(EVENT_NEW_BUFFER, "EVENT_EVENT_TYPE", type, buffer, size);
         case EVENT_NUM_IN_QUEUE:
-            return stream->GetInfo(STREAM_INFO_NUM_AWAIT_DELIVERY, type, buffer, size);
+            return WithSource([&](CDefaultStream& stream) {
+                return stream.GetInfo(STREAM_INFO_NUM_AWAIT_DELIVERY, type, buffer, size);
+            });
         case EVENT_NUM_FIRED:
             return info::UInt64(GetFiredCount(), "EVENT_NUM_FIRED", type, buffer, size);
         case EVENT_SIZE_MAX:

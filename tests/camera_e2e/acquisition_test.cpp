@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera_e2e/E2eFixture.h"
+#include "simcam/Streaming.h"
 
 namespace e2e {
 namespace {
@@ -112,6 +113,61 @@ TEST_F(Acquisition, ClosingTheDeviceWhileCapturingTearsEverythingDown) {
     EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
     // The interface can open the camera again at once.
     ASSERT_EQ(g.IFOpenDevice(iface, kCameraId, DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+}
+
+TEST_F(Acquisition, ClosingTheDeviceRemovesItsModuleEvent) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    void* event = nullptr;
+    ASSERT_EQ(g.GCRegisterEvent(device, EVENT_MODULE, &event), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
+    uint8_t data[16] = {};
+    size_t size = sizeof data;
+    EXPECT_EQ(g.EventGetData(event, data, &size, 0), GC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(g.EventKill(event), GC_ERR_INVALID_HANDLE);
+}
+
+// The driver refuses the capture format: the start fails, and the stream stays
+// idle, so that the consumer can mend the cause and start again.
+TEST_F(Acquisition, RefusedCaptureSetUpLeavesTheStreamIdle) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    void* stream = nullptr;
+    size_t payload = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
+    std::vector<void*> buffers(2);
+    for (void*& buffer : buffers) {
+        ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, payload, nullptr, &buffer), GC_ERR_SUCCESS);
+    }
+    void* event = nullptr;
+    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    auto grabbing = [&] {
+        bool8_t value = 1;
+        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+        size_t size = sizeof value;
+        EXPECT_EQ(g.DSGetInfo(stream, STREAM_INFO_IS_GRABBING, &type, &value, &size), GC_ERR_SUCCESS);
+        return value != 0;
+    };
+
+    simcam::StreamFaults refuse;
+    refuse.refuseFormat = true;
+    simcam::StreamingOf(*camera).SetFaults(refuse);
+    // A second try meets the same refusal, not an acquisition left running.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), kOwnRecord) << attempt;
+        EXPECT_FALSE(grabbing()) << attempt;
+    }
+    EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_RESOURCE_IN_USE);
+
+    simcam::StreamingOf(*camera).SetFaults(simcam::StreamFaults{});
+    for (void* buffer : buffers) {
+        ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
+    }
+    ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+    EXPECT_TRUE(grabbing());
+    EVENT_NEW_BUFFER_DATA data{};
+    size_t size = sizeof data;
+    EXPECT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    CloseAll(stream, buffers);
 }
 
 // Device reset through the remote port's DeviceReset register.

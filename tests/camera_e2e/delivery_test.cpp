@@ -215,8 +215,8 @@ TEST_F(Delivery, RemovalWhileStreamingEndsTheWaitAndRaisesDeviceLost) {
     EXPECT_EQ(g.EventGetData(newBuffer, &data, &size, kWaitMs), kOwnRecord);
     EXPECT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), kOwnRecord);
     EXPECT_EQ(ReadLastError(g).text, kDeviceLostText);
-    // A start whose preparation failed is ended by a stop that reports the failure.
-    EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_ERROR);
+    // The failed start left the stream idle: there is nothing to stop.
+    EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_RESOURCE_IN_USE);
     EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_SUCCESS);
     CloseAll(stream, buffers);
 }

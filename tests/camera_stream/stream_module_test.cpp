@@ -165,30 +165,29 @@ TEST_F(StreamModuleTest, RefusedFormatFailsThePrepareAndLeavesTheBufferAnnounced
     EXPECT_EQ(stream->GetCaptureState(), Stream::kCreated);
 
     EXPECT_EQ(stream->StartAcquisition(ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_XOLM_LAST_ERROR_RECORDED);
-    // The base keeps the acquisition running; the stop hook of an unprepared stream refuses.
-    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_ERROR);
+    // The failed start leaves the stream idle.
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_RESOURCE_IN_USE);
 
     source->SetFaults(simcam::StreamFaults{});
     EXPECT_EQ(stream->QueueBuffer(buffer), GC_ERR_SUCCESS);
     EXPECT_EQ(stream->GetCaptureState(), Stream::kPrepared);
 }
 
-TEST_F(StreamModuleTest, FailedStartStaysPreparedAndTheStopSucceeds) {
+TEST_F(StreamModuleTest, FailedStartUndoesTheSetUpAndKeepsItsError) {
     OpenStream();
     const BUFFER_HANDLE buffer = Announce(1)[0];
     QueueAll({buffer});
     simcam::RemoveNode(kNodePath);  // queueing the driver buffers now fails
     EXPECT_EQ(stream->StartAcquisition(ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_XOLM_LAST_ERROR_RECORDED);
+    // Undoing the set-up on the gone node fails too, but the start's error stays.
     GC_ERROR code = 0;
     EXPECT_EQ(LastErrorText(&code), "Failed to start capturing (V4lXApi call failed with error code 0x1)");
     EXPECT_EQ(code, GC_ERR_ERROR);
-    EXPECT_EQ(stream->GetCaptureState(), Stream::kPrepared);
-
-    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
     EXPECT_EQ(stream->GetCaptureState(), Stream::kUnprepared);
     EXPECT_FALSE(grabber.IsArmed());
     EXPECT_EQ(Info(buffer, BUFFER_INFO_IS_QUEUED), 1u);
     EXPECT_EQ(Info(buffer, static_cast<BUFFER_INFO_CMD>(BUFFER_INFO_HALVIK_XAPI_ERROR_CODE)), 15u);
+    EXPECT_EQ(stream->StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_RESOURCE_IN_USE);
 }
 
 TEST_F(StreamModuleTest, StartAndStopHooksOutOfOrderChangeNothing) {

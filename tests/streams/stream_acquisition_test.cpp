@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,15 +114,57 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"announce_anytime", true, false, 1, 0, true, 0, GC_ERR_SUCCESS}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
-TEST_F(StreamAcquisitionTest, FailedPrepareKeepsTheStreamAcquiring) {
-    AnnounceAndQueue(1, 1);
-    stream.failures["prepare"] = GC_ERR_IO;
+// A start whose hook fails leaves the stream as it was: idle, its counts and
+// its queued buffers as before, so that the consumer may simply try again.
+struct FailedStartCase {
+    const char* name;
+    const char* hook;
+    std::vector<std::string> calls;  // the hooks the failed start ran
+};
+
+class FailedStartTest : public StreamAcquisitionTest, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(FailedStartTest, LeavesTheStreamIdle) {
+    const FailedStartCase& c = GetParam();
+    const std::vector<BUFFER_HANDLE> handles = AnnounceAndQueue(2, 2);
+    boost::shared_ptr<IEvent> event = Register();
+    // A first acquisition delivers one buffer, so that the counts are not zero.
+    ASSERT_EQ(stream.StartAcquisition(0, GENTL_INFINITE), GC_ERR_SUCCESS);
+    stream.FinishFrames(1);
+    EVENT_NEW_BUFFER_DATA data{};
+    size_t size = sizeof data;
+    ASSERT_EQ(event->GetData(&data, &size, 0), GC_ERR_SUCCESS);
+    ASSERT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+
+    stream.failures[c.hook] = GC_ERR_IO;
+    stream.calls.clear();
     EXPECT_EQ(stream.StartAcquisition(0, 1), GC_ERR_IO);
-    EXPECT_EQ(StreamInfo(STREAM_INFO_IS_GRABBING), 1u);
-    EXPECT_EQ(stream.StartAcquisition(0, 1), GC_ERR_RESOURCE_IN_USE);
-    EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    EXPECT_EQ(stream.calls, c.calls);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_IS_GRABBING), 0u);
+    EXPECT_EQ(ReadRegister(0x128), 0u);  // IsGrabbing
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 1u);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_QUEUED), 1u);
     EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_RESOURCE_IN_USE);
+    EXPECT_EQ(stream.StartAcquisition(0, 1), GC_ERR_IO);
+
+    // The retry with the hook mended starts, and the count it gives holds.
+    stream.failures.clear();
+    ASSERT_EQ(stream.StartAcquisition(0, 1), GC_ERR_SUCCESS);
+    EXPECT_EQ(StreamInfo(STREAM_INFO_NUM_DELIVERED), 0u);
+    stream.FinishFrames(1);
+    size = sizeof data;
+    ASSERT_EQ(event->GetData(&data, &size, 0), GC_ERR_SUCCESS);
+    EXPECT_EQ(data.BufferHandle, handles[1]);
+    EXPECT_EQ(stream.calls.back(), "unprepare");  // the automatic stop after one buffer
+    EXPECT_EQ(stream.StopAcquisition(ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hooks, FailedStartTest,
+                         ::testing::Values(FailedStartCase{"prepare", "prepare", {"prepare"}},
+                                           // The set-up made for the start is undone.
+                                           FailedStartCase{
+                                               "start", "start", {"prepare", "start", "flushFilling", "unprepare"}}),
+                         [](const ::testing::TestParamInfo<FailedStartCase>& info) { return info.param.name; });
 
 TEST_F(StreamAcquisitionTest, StopReportsTheFirstFailingHook) {
     AnnounceAndQueue(1, 1);
@@ -429,6 +474,133 @@ TEST(StreamTeardownTest, DestroyingAStreamEndsItsRegisteredEvent) {
     INFO_DATATYPE type = 0;
     EXPECT_EQ(event->GetInfo(EVENT_NUM_IN_QUEUE, &type, nullptr, &size), GC_ERR_NOT_INITIALIZED);
 }
+
+// A point where a thread stops, once armed, until the test lets it go on.
+class Gate {
+public:
+    void Arm() { armed_ = true; }
+    void Pass() {
+        if (armed_.exchange(false)) {
+            reached_.set_value();
+            opened_.wait();
+        }
+    }
+    void AwaitArrival() { arrived_.wait(); }
+    void Open() { open_.set_value(); }
+
+private:
+    std::atomic<bool> armed_{false};
+    std::promise<void> reached_;
+    std::promise<void> open_;
+    std::shared_future<void> arrived_ = reached_.get_future().share();
+    std::shared_future<void> opened_ = open_.get_future().share();
+};
+
+// A stream with gates: in its Close (module lock held, in the hook that undoes
+// the capture set-up) and in the two calls that the new-buffer event makes.
+class GatedStream : public TestStream {
+public:
+    GatedStream(Gate& close, Gate& call) : close_(close), call_(call) {
+        closeOnDestruction = false;  // closed by the test's threads; it goes without a lock
+    }
+    GC_ERROR GetInfo(STREAM_INFO_CMD command, INFO_DATATYPE* type, void* value, size_t* size) override {
+        call_.Pass();
+        return TestStream::GetInfo(command, type, value, size);
+    }
+    GC_ERROR FlushQueue(ACQ_QUEUE_TYPE operation) override {
+        call_.Pass();
+        return TestStream::FlushQueue(operation);
+    }
+
+protected:
+    GC_ERROR UnprepareCapturing() override {
+        close_.Pass();
+        return TestStream::UnprepareCapturing();
+    }
+
+private:
+    Gate& close_;
+    Gate& call_;
+};
+
+struct EventCallCase {
+    const char* name;
+    GC_ERROR (*call)(IEvent& event);
+};
+
+class EventCallDuringCloseTest : public ::testing::TestWithParam<EventCallCase> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(stream->Open(), GC_ERR_SUCCESS);
+        EVENT_HANDLE handle = nullptr;
+        ASSERT_EQ(stream->RegisterEvent(EVENT_NEW_BUFFER, &handle), GC_ERR_SUCCESS);
+        event = CHandleRegistry::Instance().GetEvent(reinterpret_cast<uintptr_t>(handle));
+        ASSERT_TRUE(event);
+    }
+    std::future<GC_ERROR> CallInThread() {
+        return std::async(std::launch::async, [this] {
+            caller = CurrentThreadId();
+            return GetParam().call(*event);
+        });
+    }
+
+    Gate closeGate;
+    Gate callGate;
+    std::unique_ptr<GatedStream> stream = std::make_unique<GatedStream>(closeGate, callGate);
+    boost::shared_ptr<IEvent> event;
+    std::atomic<pid_t> caller{0};
+};
+
+// A call that has reached the stream keeps it: the close waits until the call
+// has returned, and only then may the stream go.
+TEST_P(EventCallDuringCloseTest, CloseWaitsForACallUnderWay) {
+    callGate.Arm();
+    std::future<GC_ERROR> result = CallInThread();
+    callGate.AwaitArrival();
+    std::atomic<pid_t> closer{0};
+    std::atomic<bool> closed{false};
+    std::thread closing([&] {
+        closer = CurrentThreadId();
+        stream->Close();
+        closed = true;
+    });
+    // The close either waits, or goes through under the call's feet.
+    while (!closed && (closer == 0 || SleepingSyscall(closer) < 0)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(closed) << "the stream closed under a call of its event";
+    callGate.Open();
+    EXPECT_EQ(result.get(), GC_ERR_SUCCESS);
+    closing.join();
+    stream.reset();
+    EXPECT_EQ(GetParam().call(*event), GC_ERR_NOT_INITIALIZED);
+}
+
+// A call that waits for the stream's lock while the close holds it gives up
+// when the close lets go of the event (the close waits for it to leave).
+TEST_P(EventCallDuringCloseTest, CallWaitingForTheClosingStreamGivesUp) {
+    closeGate.Arm();
+    std::thread closing([&] { stream->Close(); });
+    closeGate.AwaitArrival();
+    std::future<GC_ERROR> result = CallInThread();
+    WaitUntilSleepingOutside(caller, {});  // it waits for the lock the close holds
+    closeGate.Open();
+    closing.join();
+    stream.reset();
+    EXPECT_EQ(result.get(), GC_ERR_NOT_INITIALIZED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, EventCallDuringCloseTest,
+                         ::testing::Values(EventCallCase{"info_num_in_queue",
+                                                         [](IEvent& event) {
+                                                             INFO_DATATYPE type = 0;
+                                                             size_t count = 0;
+                                                             size_t size = sizeof count;
+                                                             return event.GetInfo(EVENT_NUM_IN_QUEUE, &type, &count,
+                                                                                  &size);
+                                                         }},
+                                           EventCallCase{"flush", [](IEvent& event) { return event.Flush(); }}),
+                         [](const ::testing::TestParamInfo<EventCallCase>& info) { return info.param.name; });
 
 TEST_F(StreamAcquisitionTest, CloseEndsAPendingWait) {
     AnnounceAndQueue(1, 1);
