@@ -1,6 +1,8 @@
 // Opening a camera whose ISP an earlier open left part-way through a boot: the
 // open resets the module once and uploads again; what still fails after that one
 // reset fails the open.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -21,6 +23,10 @@ namespace {
 constexpr const char* kPath = "/dev/video4";
 constexpr std::uint16_t kExpectedChecksum = 0x92D0;  // the Brixmo image's
 constexpr std::uint16_t kOtherChecksum = 0x1234;
+
+simcam::Ap1302Model& IspOf(simcam::Node& node) {
+    return dynamic_cast<simcam::Ap1302Model&>(node.mcm.Isp());
+}
 
 // An ISP that the module's reset does not reach.
 class IspDeafToReset : public simcam::Ap1302Model {
@@ -62,9 +68,10 @@ protected:
         SetMcmLogSettingsForTesting(savedLog_);
         V4lX::SetTraceSettingsForTesting(savedTrace_);
         simcam::RemoveAllNodes();
+        EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
     }
 
-    simcam::Ap1302Model& Isp() { return dynamic_cast<simcam::Ap1302Model&>(node_->mcm.Isp()); }
+    simcam::Ap1302Model& Isp() { return IspOf(*node_); }
 
     std::shared_ptr<simcam::Node> node_;
     V4lX::DeviceDiscoveryInfo info_;
@@ -106,27 +113,22 @@ TEST_P(IspBootRecovery, OpenResetsAnIspLeftPartWayOnceAndUploadsAgain) {
 INSTANTIATE_TEST_SUITE_P(
     LeftOverStates, IspBootRecovery,
     ::testing::Values(
-        // Nothing to recover from: no reset.
+        // Nothing to recover from, or nothing a reset mends: no reset.
         BootState{"PowerOn", [](simcam::Node&) {}, nullptr, 0, true},
-        BootState{
-            "ExpectedFirmwareRunning",
-            [](simcam::Node& n) { dynamic_cast<simcam::Ap1302Model&>(n.mcm.Isp()).StartFirmware(kExpectedChecksum); },
-            nullptr, 0, false},
+        BootState{"ExpectedFirmwareRunning", [](simcam::Node& n) { IspOf(n).StartFirmware(kExpectedChecksum); },
+                  nullptr, 0, false},
+        BootState{"OtherChip", [](simcam::Node& n) { IspOf(n).Poke16(simcam::Ap1302Registers::kChipVersion, 0x0266); },
+                  "unknown ISP device", 0, false},
         // What a failed checksum poll leaves behind, and an upload cut short after the PLL set-up.
-        BootState{
-            "ChecksumFailedBefore",
-            [](simcam::Node& n) { dynamic_cast<simcam::Ap1302Model&>(n.mcm.Isp()).StartFirmware(kOtherChecksum); },
-            nullptr, 1, true},
-        BootState{
-            "UploadCutShort",
-            [](simcam::Node& n) {
-                dynamic_cast<simcam::Ap1302Model&>(n.mcm.Isp()).Poke16(simcam::Ap1302Registers::kBootdataStage, 2);
-            },
-            nullptr, 1, true},
+        BootState{"ChecksumFailedBefore", [](simcam::Node& n) { IspOf(n).StartFirmware(kOtherChecksum); }, nullptr, 1,
+                  true},
+        BootState{"UploadCutShort",
+                  [](simcam::Node& n) { IspOf(n).Poke16(simcam::Ap1302Registers::kBootdataStage, 2); }, nullptr, 1,
+                  true},
         // One reset and one more upload, then the open fails with what that upload met.
         BootState{"ChecksumFailsAgain",
                   [](simcam::Node& n) {
-                      auto& isp = dynamic_cast<simcam::Ap1302Model&>(n.mcm.Isp());
+                      auto& isp = IspOf(n);
                       isp.StartFirmware(kOtherChecksum);
                       isp.faults.checksumXor = 0x0101;
                   },
