@@ -116,7 +116,12 @@ void Ap1302Model::AfterWrite16(std::uint16_t address, std::uint16_t previous) {
                 Poke16(R::kBootdataStage, previous);
             } else if (value == kStageRunning) {
                 Poke16(R::kFwId, kRunningFwId);
-                Poke16(R::kBootdataChecksum, static_cast<std::uint16_t>(bootdataSum_) ^ faults.checksumXor);
+                auto checksum = static_cast<std::uint16_t>(bootdataSum_ ^ faults.checksumXor);
+                if (faults.checksumFailUploads > 0) {
+                    --faults.checksumFailUploads;
+                    checksum = static_cast<std::uint16_t>(~checksum);
+                }
+                Poke16(R::kBootdataChecksum, checksum);
             }
             break;
         case R::kBootdataChecksum:

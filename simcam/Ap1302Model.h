@@ -44,6 +44,7 @@ struct Ap1302Registers {
 struct Ap1302Faults {
     bool stageNoEcho = false;       // BOOTDATA_STAGE keeps its old value on writes
     std::uint16_t checksumXor = 0;  // the started firmware reports checksum ^ this
+    int checksumFailUploads = 0;    // the next this many started firmwares report a wrong checksum
     int atomicBusyReads = 0;        // after each commit ATOMIC bit 0 reads 1 this often
     int stallBusyReads = 0;         // after a stall request SYS_START bit 8 reads 1 this often
     int dmaBusyReads = 0;           // after a DMA command its mode bits read busy this often

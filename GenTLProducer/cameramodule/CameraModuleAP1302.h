@@ -42,8 +42,9 @@ public:
     CameraModuleAP1302(const CameraModuleAP1302&) = delete;
     CameraModuleAP1302& operator=(const CameraModuleAP1302&) = delete;
 
-    // Uploads the ISP firmware unless it already runs, sets the ISP up for the
-    // model and the CSI-2 link and leaves its output stalled.
+    // Uploads the ISP firmware unless it already runs (resetting the module once
+    // when an earlier upload left the ISP part-way through its boot), sets the
+    // ISP up for the model and the CSI-2 link and leaves its output stalled.
     void Initialize() override;
     BusDevice GetAbrmDevice() override;
     std::string GetMcmFirmwareVersion() override;

@@ -198,10 +198,10 @@ void loadIspFirmware(IspSensor& isp, const mcm::CsiConfiguration& csi, const Ap1
                                                << "ISP firmware already running -- skipping upload" << std::endl;
             return;
         }
-        throw std::runtime_error("ISP can't receive bootdata -- reset required");
+        throw BootdataRefused();
     }
     if (stage != 0) {
-        throw std::runtime_error("ISP can't receive bootdata -- reset required");
+        throw BootdataRefused();
     }
     if (expectedChecksum == 0) {
         throw std::runtime_error("ISP firmware has a checksum of ZERO -- action required!");

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "ap1302regs/IspSensor.h"
@@ -28,8 +29,16 @@ struct UploadChunk {
 // imageSize), each cut so that no piece crosses an 8 KiB boundary.
 std::vector<UploadChunk> BuildUploadChunks(std::uint64_t imageSize, std::uint64_t pllOffset);
 
+// The ISP is part-way through a boot (an upload failed or was cut short) or runs
+// other firmware: it takes no bootdata until it has been reset.
+class BootdataRefused : public std::runtime_error {
+public:
+    BootdataRefused() : std::runtime_error("ISP can't receive bootdata -- reset required") {}
+};
+
 // Loads the deliverable's firmware (ModelFirmware()). Reads ISP_LANE_FREQUENCY and
-// ISP_LANE_DATARATE; throws std::runtime_error on every failure.
+// ISP_LANE_DATARATE; throws std::runtime_error on every failure, BootdataRefused
+// when the ISP has to be reset first. Retries nothing.
 void loadIspFirmware(IspSensor& isp, const mcm::CsiConfiguration& csi);
 
 // The same with a given firmware object and poll time-out (2.0 s above).

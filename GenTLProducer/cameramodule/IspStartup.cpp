@@ -23,10 +23,26 @@ void CheckSensorSize(const char* name, std::uint32_t expected, int value) {
     }
 }
 
+// An ISP left part-way through a boot by an earlier open (a failed or interrupted
+// upload) refuses bootdata until it is reset, and nothing else can reset it while
+// the camera cannot be opened. The module's reset brings the ISP back to
+// power-on; then the upload runs once more, and what that one throws fails the open.
+void LoadFirmwareResettingOnce(McmDevice& mcmDevice, IspSensor& isp, const mcm::CsiConfiguration& csi) {
+    try {
+        IspFirmware::loadIspFirmware(isp, csi);
+        return;
+    } catch (const IspFirmware::BootdataRefused& refused) {
+        MCM_LOG(kMcmCatGeneral, kMcmWarning)
+            << "WARNING: " << refused.what() << " -- resetting the camera module" << std::endl;
+    }
+    mcmDevice.Reset();
+    IspFirmware::loadIspFirmware(isp, csi);
+}
+
 }  // namespace
 
 void CameraModuleAP1302::Initialize() {
-    IspFirmware::loadIspFirmware(m_ispSensor, m_csiConfiguration);
+    LoadFirmwareResettingOnce(*m_mcmDevice, m_ispSensor, m_csiConfiguration);
     IspInitialize();
     ReadDefaultsFromIsp();
     m_acquisitionActive = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camera_e2e/E2eFixture.h"
+#include "simcam/Ap1302Model.h"
 
 namespace e2e {
 namespace {
@@ -211,6 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"MicrocontrollerSilent",
                                   [](simcam::Node& n) {
                                       n.faults.transferFault = [](const simcam::TransferLogEntry&) { return EIO; };
+                                  }},
+                      // The failed upload leaves the ISP part-way through its boot.
+                      OpenFailure{"FirmwareChecksum",
+                                  [](simcam::Node& n) {
+                                      dynamic_cast<simcam::Ap1302Model&>(n.mcm.Isp()).faults.checksumFailUploads = 1;
                                   }}),
     [](const ::testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
 
