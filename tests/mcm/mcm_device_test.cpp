@@ -128,6 +128,52 @@ TEST_F(McmDeviceTest, LimitReadFailureMeansNoLimit) {
     EXPECT_EQ(firmwareReads(), 1);  // 236 bytes in one call
 }
 
+// Transfers the microcontroller refuses reach the caller as the channel's error,
+// and the channel is free for the next transfer.
+TEST_F(McmDeviceTest, RefusedTransfersFailWithTheChannelsError) {
+    struct Case {
+        const char* name;
+        std::uint32_t limit;  // both directions; 0: none
+        std::function<void(AbrmDevice&)> transfer;
+        const char* error;  // null: carried
+    };
+    std::uint8_t block[32];
+    const Case cases[] = {
+        {"read-only register", 0, [](AbrmDevice& d) { d.Write32(0x0000, 0x00020000); },
+         "send(): ioctl() failed: Permission denied"},
+        {"read-only text", 0, [](AbrmDevice& d) { d.WriteBlock(0x0044, "Other", 5); },
+         "send(): ioctl() failed: Permission denied"},
+        {"one chunk across the end of the space", 0, [&](AbrmDevice& d) { d.ReadBlock(0xFFF0, block, 32); },
+         "send(): ioctl() failed: Invalid argument"},
+        {"chunks that wrap between them", 16, [&](AbrmDevice& d) { d.ReadBlock(0xFFF0, block, 32); }, nullptr},
+        {"block longer than the channel carries", 0,
+         [](AbrmDevice& d) {
+             const std::vector<std::uint8_t> name(257, 'n');
+             d.WriteBlock(0x0184, name.data(), 257);
+         },
+         "Illegal transfer size requested"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mcm().SetTransferLimits(c.limit, c.limit);
+        McmDevice mcm(Bridge());
+        AbrmDevice abrm = mcm.CreateAbrmDevice();
+        try {
+            c.transfer(abrm);
+            EXPECT_EQ(c.error, nullptr) << "carried";
+        } catch (const std::runtime_error& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_EQ(abrm.GetModelName(), "Brixmo");
+    }
+    // The wrapped block: 16 bytes below the end of the space, then the space's start.
+    std::vector<std::uint8_t> expected = Mcm().Peek(0xFFF0, 16);
+    const std::vector<std::uint8_t> start = Mcm().Peek(0x0000, 16);
+    expected.insert(expected.end(), start.begin(), start.end());
+    EXPECT_EQ(std::vector<std::uint8_t>(block, block + 32), expected);
+}
+
 struct ConstructionCase {
     const char* name;
     std::function<void(Microcontroller&, simcam::Node&)> setUp;
