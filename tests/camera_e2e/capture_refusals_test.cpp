@@ -99,5 +99,27 @@ TEST_F(CaptureRefusals, EachRefusedRequestIsReportedAndTheNextStartDelivers) {
     CloseAll(stream, buffers);
 }
 
+// The data stream opens the capture node a further time and asks for its
+// capabilities: a refusal fails DevOpenDataStream, and the next open succeeds.
+TEST_F(CaptureRefusals, RefusedCapabilityQueryFailsTheStreamOpen) {
+    ASSERT_NO_FATAL_FAILURE(OpenCamera());
+    simcam::StreamingNode& node = simcam::StreamingOf(*camera);
+    simcam::StreamFaults faults;
+    faults.failRequest = VIDIOC_QUERYCAP;
+    faults.failErrno = EIO;
+    faults.failCount = 1;
+    node.SetFaults(faults);
+    void* stream = nullptr;
+    EXPECT_EQ(g.DevOpenDataStream(device, "Stream0", &stream), kOwnRecord);
+    const LastError error = ReadLastError(g);
+    EXPECT_EQ(error.code, GC_ERR_ERROR);
+    EXPECT_EQ(error.text, "Failed to open the stream (V4lXApi call failed with error code 0xa)");
+    EXPECT_EQ(simcam::OpenDescriptorCount(), 1u);  // the control channel's alone
+
+    ASSERT_EQ(g.DevOpenDataStream(device, "Stream0", &stream), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.DSClose(stream), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
+}
+
 }  // namespace
 }  // namespace e2e
