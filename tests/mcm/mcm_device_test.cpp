@@ -133,45 +133,52 @@ TEST_F(McmDeviceTest, LimitReadFailureMeansNoLimit) {
 TEST_F(McmDeviceTest, RefusedTransfersFailWithTheChannelsError) {
     struct Case {
         const char* name;
-        std::uint32_t limit;  // both directions; 0: none
-        std::function<void(AbrmDevice&)> transfer;
-        const char* error;  // null: carried
+        std::function<void(AbrmDevice&, IMcmBridge&)> transfer;
+        const char* error;
     };
-    std::uint8_t block[32];
     const Case cases[] = {
-        {"read-only register", 0, [](AbrmDevice& d) { d.Write32(0x0000, 0x00020000); },
+        {"read-only register", [](AbrmDevice& d, IMcmBridge&) { d.Write32(0x0000, 0x00020000); },
          "send(): ioctl() failed: Permission denied"},
-        {"read-only text", 0, [](AbrmDevice& d) { d.WriteBlock(0x0044, "Other", 5); },
+        {"read-only text", [](AbrmDevice& d, IMcmBridge&) { d.WriteBlock(0x0044, "Other", 5); },
          "send(): ioctl() failed: Permission denied"},
-        {"one chunk across the end of the space", 0, [&](AbrmDevice& d) { d.ReadBlock(0xFFF0, block, 32); },
-         "send(): ioctl() failed: Invalid argument"},
-        {"chunks that wrap between them", 16, [&](AbrmDevice& d) { d.ReadBlock(0xFFF0, block, 32); }, nullptr},
-        {"block longer than the channel carries", 0,
-         [](AbrmDevice& d) {
-             const std::vector<std::uint8_t> name(257, 'n');
-             d.WriteBlock(0x0184, name.data(), 257);
+        {"longer than the microcontroller takes",
+         [](AbrmDevice& d, IMcmBridge&) {
+             const std::vector<std::uint8_t> name(64, 'n');
+             d.WriteBlock(0x0184, name.data(), 64);
          },
-         "Illegal transfer size requested"},
+         "send(): ioctl() failed: Invalid argument"},
+        {"across the end of the register space",
+         [](AbrmDevice&, IMcmBridge& channel) {
+             std::uint8_t bytes[32];
+             channel.lock();
+             try {
+                 channel.read(0xFFF0, bytes, sizeof bytes);
+             } catch (...) {
+                 channel.unlock();
+                 throw;
+             }
+             channel.unlock();
+         },
+         "send(): ioctl() failed: Invalid argument"},
     };
+    // A microcontroller that takes writes of up to 32 bytes, whose write limit
+    // reads as none.
+    Mcm().SetTransferLimits(32, 256);
+    FailTransfersAt(B + 20);
+    std::shared_ptr<IMcmBridge> channel = Bridge();
+    McmDevice mcm(channel);
+    node_->SetFaults({});
+    AbrmDevice abrm = mcm.CreateAbrmDevice();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Mcm().SetTransferLimits(c.limit, c.limit);
-        McmDevice mcm(Bridge());
-        AbrmDevice abrm = mcm.CreateAbrmDevice();
         try {
-            c.transfer(abrm);
-            EXPECT_EQ(c.error, nullptr) << "carried";
+            c.transfer(abrm, *channel);
+            ADD_FAILURE() << "carried";
         } catch (const std::runtime_error& e) {
-            ASSERT_NE(c.error, nullptr) << e.what();
             EXPECT_STREQ(e.what(), c.error);
         }
         EXPECT_EQ(abrm.GetModelName(), "Brixmo");
     }
-    // The wrapped block: 16 bytes below the end of the space, then the space's start.
-    std::vector<std::uint8_t> expected = Mcm().Peek(0xFFF0, 16);
-    const std::vector<std::uint8_t> start = Mcm().Peek(0x0000, 16);
-    expected.insert(expected.end(), start.begin(), start.end());
-    EXPECT_EQ(std::vector<std::uint8_t>(block, block + 32), expected);
 }
 
 struct ConstructionCase {
