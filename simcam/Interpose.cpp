@@ -154,29 +154,38 @@ bool TryFstat(int fd, Stat* buf, int* result) {
     return true;
 }
 
-// poll over descriptors of which some may belong to vanished nodes: such a
-// descriptor reports an error and a hang-up (and nothing else), as a V4L2 node
-// does once its device is unregistered. A vanished node's descriptors were
-// written to when it vanished, which wakes a poll already waiting on them.
+// poll over descriptors of which some may belong to simulated nodes, which report
+// what a V4L2 node reports instead of their eventfd's readiness: an error
+// (POLLERR) while the node does not stream, an error and a hang-up (and nothing
+// else) once its device is gone; such a descriptor is ready at once. A vanished
+// node's descriptors were written to when it vanished, which wakes a poll already
+// waiting on them.
 template <class RealPoll>
 int SimPoll(pollfd* fds, nfds_t nfds, int timeout, RealPoll real) {
     Registry& registry = Registry::Get();
     if (fds == nullptr || registry.fileCount.load(std::memory_order_acquire) == 0) {
         return real(fds, nfds, timeout);
     }
-    auto vanished = [&registry](const pollfd& p) {
+    auto nodeEvents = [&registry](const pollfd& p) -> short {
         std::shared_ptr<OpenFile> file = registry.FindFile(p.fd);
-        return file && simcam::IsVanished(*file->node);
+        if (!file) {
+            return 0;
+        }
+        if (simcam::IsVanished(*file->node)) {
+            return POLLERR | POLLHUP;
+        }
+        return simcam::StreamIsOn(*file->node) ? 0 : POLLERR;
     };
-    const bool anyVanished = std::any_of(fds, fds + nfds, vanished);
-    int ready = real(fds, nfds, anyVanished ? 0 : timeout);
+    const bool anyAtOnce = std::any_of(fds, fds + nfds, [&](const pollfd& p) { return nodeEvents(p) != 0; });
+    int ready = real(fds, nfds, anyAtOnce ? 0 : timeout);
     if (ready < 0) {
         return ready;
     }
     for (nfds_t i = 0; i < nfds; ++i) {
-        if (vanished(fds[i])) {
+        const short events = nodeEvents(fds[i]);
+        if (events != 0) {
             ready += fds[i].revents == 0 ? 1 : 0;
-            fds[i].revents = POLLERR | POLLHUP;
+            fds[i].revents = events;
         }
     }
     return ready;

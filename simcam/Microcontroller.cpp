@@ -1,6 +1,7 @@
 #include "simcam/Microcontroller.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "simcam/Ap1302Model.h"
 
@@ -14,6 +15,29 @@ constexpr std::uint16_t kReset = 52;
 constexpr std::uint16_t kFirmware = 80;
 constexpr std::size_t kFirmwareSize = 236;
 constexpr std::uint16_t kTableSize = 316;
+
+struct Range {
+    std::uint32_t start;
+    std::uint32_t length;
+};
+
+using M = Microcontroller;
+
+// What the module serves read-only: the identification registers and texts of the
+// bootstrap map, and the microcontroller's block (version, limits, firmware
+// version, section table) but for the reset register and the trigger section's
+// read-write registers (offsets 6 to 27).
+constexpr Range kReadOnly[] = {
+    {0x0000, 0x0184},  // GenCP version, manufacturer to serial number
+    {0x01C4, 0x001C},  // device capability, response time, manifest table, SBRM address
+    {0x01F0, 0x0008},  // timestamp
+    {0x01FC, 0x0008},  // timestamp increment
+    {0x0208, 0x0008},  // protocol and implementation endianness
+    {M::kBlock, kReset},
+    {M::kBlock + kReset + 4, kTableSize + 4 - (kReset + 4)},
+    {M::kSectionTable, M::kTriggerSection + 6 - M::kSectionTable},
+    {M::kTriggerSection + 28, M::kSectionTable + M::kSectionTableSize - (M::kTriggerSection + 28)},
+};
 
 }  // namespace
 
@@ -95,6 +119,21 @@ void Microcontroller::Access(std::uint16_t address, std::uint8_t* in, const std:
         }
         i += n;
     }
+}
+
+int Microcontroller::Refusal(bool write, std::uint16_t address, std::size_t length) const {
+    const std::uint32_t limit = Peek32(kBlock + (write ? kMaxWrite : kMaxRead));
+    if ((limit != 0 && length > limit) || address + length > space_.size()) {
+        return EINVAL;
+    }
+    if (write) {
+        for (const Range& r : kReadOnly) {
+            if (address < r.start + r.length && r.start < address + length) {
+                return EACCES;
+            }
+        }
+    }
+    return 0;
 }
 
 void Microcontroller::Read(std::uint16_t address, std::uint8_t* data, std::size_t length) {

@@ -48,7 +48,14 @@ public:
 
     explicit Microcontroller(const IdentityTexts& identity);
 
-    // A transfer from the driver; ranges behind the ISP windows reach the ISP.
+    // Whether the microcontroller takes a transfer from the driver: 0, or the errno
+    // the driver's request fails with. Refused are transfers longer than the
+    // advertised limit of their direction (a limit of 0: none) or running past the
+    // end of the register space (EINVAL), and writes touching a read-only register
+    // or text (EACCES); a refused transfer changes nothing.
+    int Refusal(bool write, std::uint16_t address, std::size_t length) const;
+
+    // A transfer the microcontroller took; ranges behind the ISP windows reach the ISP.
     void Read(std::uint16_t address, std::uint8_t* data, std::size_t length);
     void Write(std::uint16_t address, const std::uint8_t* data, std::size_t length);
 

@@ -35,7 +35,7 @@ struct TransferLogEntry {
     std::uint16_t address = 0;
     std::uint16_t length = 0;        // bytes requested
     std::vector<std::uint8_t> data;  // bytes written, or bytes returned by a read
-    int error = 0;                   // errno the request failed with (transferFault), else 0
+    int error = 0;                   // errno the request failed with (transferFault, or refused), else 0
 };
 
 // Error paths of the driver. An errno of 0 means "works".

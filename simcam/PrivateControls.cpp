@@ -52,9 +52,12 @@ void Put(std::uint8_t* record, std::size_t offset, T value) {
     std::memcpy(record + offset, &value, sizeof value);  // host byte order
 }
 
+// As the driver copies a text into its 65-byte field: NUL-padded when shorter, and
+// a text of 65 characters or more fills the whole field with no NUL.
 void PutText(std::uint8_t* record, std::size_t offset, const std::string& text) {
-    std::memset(record + offset, 0, 65);
-    std::memcpy(record + offset, text.data(), std::min<std::size_t>(text.size(), 64));
+    constexpr std::size_t kField = 65;
+    std::memset(record + offset, 0, kField);
+    std::memcpy(record + offset, text.data(), std::min(text.size(), kField));
 }
 
 int GetDeviceInformation(const NodeConfig& config, std::uint8_t* record) {
@@ -97,6 +100,9 @@ int SetTransfer(Node& node, OpenFile& file, std::uint8_t* record) {
     file.readPending = false;
     if (node.faults.transferFault) {
         entry.error = node.faults.transferFault(entry);
+    }
+    if (entry.error == 0) {
+        entry.error = node.mcm.Refusal(entry.kind == TransferLogEntry::kWrite, entry.address, length);
     }
     if (entry.error != 0) {
         node.transfers.Add(entry);

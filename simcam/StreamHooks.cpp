@@ -32,4 +32,13 @@ void StreamClose(Node& node, OpenFile& file) {
     StreamingOf(node).OnClose(file.fd);
 }
 
+bool StreamIsOn(Node& node) {
+    std::shared_ptr<StreamingNode> streaming;
+    {
+        std::lock_guard<std::mutex> lock(node.mutex);
+        streaming = node.streaming;
+    }
+    return streaming && streaming->GetStats().streaming;
+}
+
 }  // namespace simcam

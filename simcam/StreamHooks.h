@@ -38,4 +38,7 @@ bool StreamMunmap(void* addr, std::size_t length, int* result);
 // The descriptor is being closed (before its eventfd is closed).
 void StreamClose(Node& node, OpenFile& file);
 
+// Whether the node streams now (its readiness reports an error while it does not).
+bool StreamIsOn(Node& node);
+
 }  // namespace simcam

@@ -132,6 +132,14 @@ int StreamingNode::Ioctl(int fd, unsigned long request, void* arg) {
             errno = EINTR;
             return -1;
         }
+        if (request == m_faults.failRequest && m_faults.failErrno != 0) {
+            if (m_faults.failSkip > 0) {
+                --m_faults.failSkip;
+            } else if (ConsumeFault(m_faults.failCount)) {
+                errno = m_faults.failErrno;
+                return -1;
+            }
+        }
     }
     if (arg == nullptr) {
         errno = EFAULT;

@@ -35,6 +35,13 @@ struct StreamFaults {
     std::uint32_t extraBytesUsed = 0;    // bytesused reports this much more than the buffer holds
     std::uint32_t errorFlagEvery = 0;    // rate mode: every Nth frame carries V4L2_BUF_FLAG_ERROR
     std::uint32_t sequenceGapEvery = 0;  // rate mode: after every Nth frame the sequence skips one
+    // Request failRequest (VIDIOC_G_FMT, VIDIOC_S_FMT, VIDIOC_REQBUFS, VIDIOC_QUERYBUF,
+    // VIDIOC_QBUF, VIDIOC_STREAMON, VIDIOC_STREAMOFF, ...) fails with failErrno, taking
+    // no effect: it passes failSkip times first, then fails failCount times.
+    unsigned long failRequest = 0;
+    int failErrno = 0;
+    int failSkip = 0;
+    int failCount = -1;
 };
 
 // How the node produces frames. A new node streams at SIMCAM_FRAME_RATE frames per

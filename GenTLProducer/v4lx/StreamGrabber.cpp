@@ -303,6 +303,13 @@ std::uint32_t StreamGrabber::PrepareLowLevelCaptureEngine() {
                 CAPTURE_TRACE(2, "Failed to turn off stream. (%d %s)", err, strerror(err));
                 return kStatusFailed;
             }
+            // A driver keeps refusing the format while it holds buffers, which it
+            // does when an earlier release failed with the stream still on: they
+            // go now. Holding none, the request changes nothing.
+            v4l2_requestbuffers release{};
+            release.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            release.memory = V4L2_MEMORY_MMAP;
+            xioctl(VIDIOC_REQBUFS, &release);
             fmt = requested;
             failed = xioctl(VIDIOC_S_FMT, &fmt) == -1;
         }

@@ -1,6 +1,7 @@
 // Opening a camera with V4lX::Device over simulated capture nodes: the failures
 // before the camera module exists, what each leaves behind, and the device's
 // life without an open.
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -153,6 +154,30 @@ TEST_F(CameraOpen, OpenCameraHoldsItsModuleAndChannelUntilClose) {
     EXPECT_EQ(device_->Close(), 0u);
     EXPECT_EQ(device_->GetCameraModule(), nullptr);
     EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
+}
+
+// Opening with the transfer limits the microcontroller advertises: every transfer
+// stays within them, no write touches a read-only register, and nothing is refused.
+TEST_F(CameraOpen, OpenKeepsToWhatTheMicrocontrollerTakes) {
+    struct Limits {
+        std::uint32_t maxWrite, maxRead;
+    };
+    for (const Limits& limits : {Limits{256, 256}, Limits{64, 32}, Limits{8, 8}}) {
+        SCOPED_TRACE(::testing::Message() << "limits " << limits.maxWrite << "/" << limits.maxRead);
+        node_->mcm.SetTransferLimits(limits.maxWrite, limits.maxRead);
+        node_->ClearTransfers();
+        ASSERT_EQ(device_->Open(info_), 0u);
+        device_->GetCameraModule()->DeviceReset();
+        EXPECT_EQ(device_->Close(), 0u);
+        std::size_t longestWrite = 0, longestRead = 0;
+        for (const simcam::TransferLogEntry& t : node_->Transfers()) {
+            ASSERT_EQ(t.error, 0) << std::hex << "transfer at 0x" << t.address << " of " << std::dec << t.length;
+            std::size_t& longest = t.kind == simcam::TransferLogEntry::kWrite ? longestWrite : longestRead;
+            longest = std::max<std::size_t>(longest, t.length);
+        }
+        EXPECT_LE(longestWrite, limits.maxWrite);
+        EXPECT_LE(longestRead, limits.maxRead);
+    }
 }
 
 TEST_F(CameraOpen, FailedInitialisationKeepsTheModuleUntilClose) {

@@ -209,6 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpenFailure{"NoLaneSetting", [](simcam::Node& n) { n.config.laneCount = 0; }},
                       OpenFailure{"DriverVersion2", [](simcam::Node& n) { n.config.driverInterfaceVersion = 0x20000; }},
                       OpenFailure{"ModuleInterface15", [](simcam::Node& n) { n.mcm.SetInterfaceVersion(1, 5); }},
+                      // Read as no limit: the firmware upload's blocks are longer than the channel carries.
+                      OpenFailure{"WriteLimitUnreadable",
+                                  [](simcam::Node& n) {
+                                      n.faults.transferFault = [](const simcam::TransferLogEntry& t) {
+                                          return t.address == simcam::Microcontroller::kBlock + 20 ? EIO : 0;
+                                      };
+                                  }},
                       OpenFailure{"MicrocontrollerSilent",
                                   [](simcam::Node& n) {
                                       n.faults.transferFault = [](const simcam::TransferLogEntry&) { return EIO; };

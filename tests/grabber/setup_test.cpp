@@ -178,6 +178,30 @@ TEST_F(SetupTest, EveryRequestIsRetriedOnEintr) {
     }
 }
 
+// A stream-off refused at the finish leaves the driver streaming and holding its
+// buffers, and it refuses the next format even after a stream-off: the
+// preparation hands the buffers back before it sets the format again.
+TEST_F(SetupTest, PreparationAfterARefusedStreamOffSetsTheFormat) {
+    std::vector<std::uint64_t> ids = Announce(1, 64 * 16 * 2);
+    StartCapture();
+    simcam::StreamFaults faults;
+    faults.failRequest = VIDIOC_STREAMOFF;
+    faults.failErrno = EIO;
+    faults.failCount = 1;
+    stream->SetFaults(faults);
+    EXPECT_EQ(grabber.finishCapturing(), 10u);
+    EXPECT_TRUE(stream->GetStats().streaming);
+    EXPECT_EQ(stream->GetStats().buffers, 4u);
+
+    ASSERT_EQ(grabber.PrepareCapture(), 0u);
+    EXPECT_FALSE(stream->GetStats().streaming);
+    ASSERT_EQ(grabber.startCapturing(), 0u);
+    ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
+    Step({1, false});
+    EXPECT_EQ(grabber.finishCapturing(), 0u);
+    ASSERT_EQ(Results().size(), 1u);
+}
+
 TEST_F(SetupTest, CloseFinishesARunningCaptureAndReleasesTheNode) {
     std::vector<std::uint64_t> ids = Announce(2, 64 * 16 * 2);
     StartCapture();

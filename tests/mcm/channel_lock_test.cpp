@@ -15,7 +15,7 @@ namespace {
 TEST(ChannelLock, ChunksOfOneTransferStayTogether) {
     simcam::RemoveAllNodes();
     auto node = simcam::AddCamera("Brixmo", "/dev/video0");
-    node->mcm.SetTransferLimits(4, 4);
+    node->mcm.SetTransferLimits(4, 8);  // the microcontroller's first reads carry 8 bytes
     McmDevice mcm(std::make_shared<HalvikCameraDriverBridge>("/dev/video0"));
     BusDevice isp = mcm.CreateI2cDevice(0x3C);
     BusDevice memory = mcm.CreateSectionDevice(0);
@@ -33,7 +33,7 @@ TEST(ChannelLock, ChunksOfOneTransferStayTogether) {
     std::thread b(worker, std::ref(memory), 0xBB);
     std::thread c([&] {
         for (int i = 0; i < kRounds; ++i) {
-            abrm.GetSerialNumber();  // 64 bytes: 16 reads of 4
+            abrm.GetSerialNumber();  // 64 bytes: 8 reads of 8
         }
     });
     a.join();
@@ -41,13 +41,15 @@ TEST(ChannelLock, ChunksOfOneTransferStayTogether) {
     c.join();
 
     const auto transfers = node->Transfers();
-    ASSERT_EQ(transfers.size(), 2u * kRounds * 4 + kRounds * 16u);
+    ASSERT_EQ(transfers.size(), 2u * kRounds * 4 + kRounds * 8u);
     std::size_t i = 0;
     while (i < transfers.size()) {
-        const std::size_t chunks = transfers[i].kind == simcam::TransferLogEntry::kWrite ? 4 : 16;
+        const bool write = transfers[i].kind == simcam::TransferLogEntry::kWrite;
+        const std::size_t chunks = write ? 4 : 8;
+        const std::size_t step = write ? 4 : 8;
         for (std::size_t k = 1; k < chunks; ++k) {
             ASSERT_EQ(transfers[i + k].kind, transfers[i].kind) << "at " << i + k;
-            ASSERT_EQ(transfers[i + k].address, transfers[i].address + 4 * k) << "at " << i + k;
+            ASSERT_EQ(transfers[i + k].address, transfers[i].address + step * k) << "at " << i + k;
         }
         i += chunks;
     }

@@ -128,6 +128,59 @@ TEST_F(McmDeviceTest, LimitReadFailureMeansNoLimit) {
     EXPECT_EQ(firmwareReads(), 1);  // 236 bytes in one call
 }
 
+// Transfers the microcontroller refuses reach the caller as the channel's error,
+// and the channel is free for the next transfer.
+TEST_F(McmDeviceTest, RefusedTransfersFailWithTheChannelsError) {
+    struct Case {
+        const char* name;
+        std::function<void(AbrmDevice&, IMcmBridge&)> transfer;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"read-only register", [](AbrmDevice& d, IMcmBridge&) { d.Write32(0x0000, 0x00020000); },
+         "send(): ioctl() failed: Permission denied"},
+        {"read-only text", [](AbrmDevice& d, IMcmBridge&) { d.WriteBlock(0x0044, "Other", 5); },
+         "send(): ioctl() failed: Permission denied"},
+        {"longer than the microcontroller takes",
+         [](AbrmDevice& d, IMcmBridge&) {
+             const std::vector<std::uint8_t> name(64, 'n');
+             d.WriteBlock(0x0184, name.data(), 64);
+         },
+         "send(): ioctl() failed: Invalid argument"},
+        {"across the end of the register space",
+         [](AbrmDevice&, IMcmBridge& channel) {
+             std::uint8_t bytes[32];
+             channel.lock();
+             try {
+                 channel.read(0xFFF0, bytes, sizeof bytes);
+             } catch (...) {
+                 channel.unlock();
+                 throw;
+             }
+             channel.unlock();
+         },
+         "send(): ioctl() failed: Invalid argument"},
+    };
+    // A microcontroller that takes writes of up to 32 bytes, whose write limit
+    // reads as none.
+    Mcm().SetTransferLimits(32, 256);
+    FailTransfersAt(B + 20);
+    std::shared_ptr<IMcmBridge> channel = Bridge();
+    McmDevice mcm(channel);
+    node_->SetFaults({});
+    AbrmDevice abrm = mcm.CreateAbrmDevice();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.transfer(abrm, *channel);
+            ADD_FAILURE() << "carried";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_EQ(abrm.GetModelName(), "Brixmo");
+    }
+}
+
 struct ConstructionCase {
     const char* name;
     std::function<void(Microcontroller&, simcam::Node&)> setUp;

@@ -80,15 +80,24 @@ TEST_F(Discovery, ReportsMatchingNodesInListingOrderWithTheirTexts) {
     EXPECT_EQ(info.userDefinedName, "left eye");
 }
 
-TEST_F(Discovery, LongTextsStayWithinTheirFields) {
+TEST_F(Discovery, TextsThatFillTheirFieldsAreReadWithinThem) {
+    // The driver writes a text of 65 characters or more over its whole field,
+    // with no NUL: each is read up to the field's end and no further.
     simcam::NodeConfig config;
+    config.identity.manufacturerName = std::string(70, 'm');
     config.identity.modelName = "Brixmo";
+    config.identity.deviceVersion = std::string(65, 'v');
+    config.identity.serialNumber = std::string(65, 's');
     config.identity.userDefinedName = std::string(80, 'u');
     simcam::AddNode(config);
     Collector c;
     V4lX::Enumerator::Discover(&c);
     ASSERT_EQ(c.found.size(), 1u);
-    EXPECT_EQ(c.found[0].userDefinedName, std::string(64, 'u'));
+    EXPECT_EQ(c.found[0].manufacturerName, std::string(65, 'm'));
+    EXPECT_EQ(c.found[0].modelName, "Brixmo");
+    EXPECT_EQ(c.found[0].deviceVersion, std::string(65, 'v'));
+    EXPECT_EQ(c.found[0].serialNumber, std::string(65, 's'));
+    EXPECT_EQ(c.found[0].userDefinedName, std::string(65, 'u'));
 }
 
 struct RejectCase {
