@@ -109,6 +109,9 @@ void Ap1302Model::Read(std::uint16_t address, std::uint8_t* data, std::size_t le
     }
     if (Covers(address, length, R::kBootdataChecksum) && checksumPending_ >= 0 && checksumPending_-- == 0) {
         Poke16(R::kBootdataChecksum, bootdataCrc_ ^ faults.checksumXor);
+        if (faults.checksumXorOnce) {
+            faults.checksumXor = 0;
+        }
     }
     if (Covers(address, length, R::kDmaCtrl)) {
         if (dmaBusy_ > 0) {

@@ -62,6 +62,7 @@ struct Ap1302Registers {
 struct Ap1302Faults {
     bool stageNoEcho = false;       // BOOTDATA_STAGE keeps its old value on writes
     std::uint16_t checksumXor = 0;  // the started firmware reports checksum ^ this
+    bool checksumXorOnce = false;   // checksumXor spoils only the next firmware start
     double maxFrameRate = 0;        // PREVIEW_MAX_FPS keeps at most this (frames/s) when nonzero
     int atomicBusyReads = 0;        // after each commit ATOMIC bit 0 reads 1 this often
     int stallBusyReads = 0;         // after a stall request SYS_START bit 8 reads 1 this often

@@ -1,9 +1,11 @@
-# ISP firmware images: each model keeps a small description of its image
-# (models/<model>/Ap1302Firmware.txt); the build turns it into a unit holding
-# the bytes (tools/MakeFirmwareImage.cpp). Nothing generated is kept in the repo.
+# ISP firmware images: synthetic stand-ins with the layout the loader relies on.
+# Each model keeps a small description of its image (models/<model>/
+# Ap1302Firmware.txt); the build turns it into a unit holding the bytes
+# (tools/MakeFirmwareImage.cpp). Nothing generated is kept in the repo.
 #
-# The generators (this one and the CSI PLL table's, CsiPllTable.cmake) run on the build machine: a cross build builds it there with the
-# build machine's own compiler, as a project of its own (tools/).
+# The generators (this one and the CSI PLL table's, CsiPllTable.cmake) run on the
+# build machine: a cross build builds them there with the build machine's own
+# compiler, as a project of its own (tools/).
 if(CMAKE_CROSSCOMPILING)
     include(ExternalProject)
     set(_tools_dir ${CMAKE_BINARY_DIR}/build-tools)

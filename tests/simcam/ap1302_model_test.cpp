@@ -204,6 +204,18 @@ TEST_F(Ap1302, ChecksumIsOfTheImageAsUploadedAndShowsOneReadLate) {
     }
 }
 
+TEST_F(Ap1302, ChecksumKnobCanSpoilOnlyTheNextStart) {
+    const std::uint16_t expected = Ap1302Model::Checksum(image.data(), image.size());
+    isp.faults.checksumXor = 0x0101;
+    isp.faults.checksumXorOnce = true;
+    for (std::uint16_t reported : {expected ^ 0x0101, +expected}) {
+        isp.Reset();
+        Upload();
+        Read16(R::kBootdataChecksum);
+        EXPECT_EQ(Read16(R::kBootdataChecksum), reported);
+    }
+}
+
 TEST_F(Ap1302, BootdataWhileWaitingForThePllsIsNotTaken) {
     Write16(R::kBootdataChecksum, 0);
     Bootdata(0, isp.pllOffset);
