@@ -1,7 +1,12 @@
 #include "simcam/Ap1302Model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include <boost/crc.hpp>
+
+#include "GenTLProducer/cameramodule/CsiPllTable.h"
 
 namespace simcam {
 namespace {
@@ -20,14 +25,38 @@ constexpr std::uint16_t kAwbModeAuto = 0x000F;
 constexpr std::uint16_t kSensorReg301A = 0x301A;
 constexpr std::uint16_t kSensorReg301AValue = 0x0218;
 
+constexpr std::uint16_t kStagePll = 1;
+constexpr std::uint16_t kStageRest = 2;
+constexpr std::uint16_t kPreviewMaxFps = 0x2020;
+constexpr std::uint32_t kRefClock48Mhz = 0x300000;  // 48.0 in 16.16 fixed point
+constexpr std::uint32_t kDivSpiWritten = 124;       // divider 62 in bits 7-1
+constexpr unsigned kAllPllRegisters = (1u << 12) - 1;
+
+// The CSI PLL table as the ISP firmware release defines it: the same generated
+// records the product's table holds.
+const CsiPllSetting kPllRecords[] = {
+#include "CsiPllRecords.inc"
+};
+
 bool Covers(std::uint16_t address, std::size_t length, std::uint16_t reg) {
     return address <= reg && static_cast<std::size_t>(reg - address) + 2 <= length;
 }
 
+bool InAtomicRange(std::uint16_t address) {
+    return address >= R::kAtomicFirst && address < R::kAtomicEnd;
+}
+
 }  // namespace
 
-Ap1302Model::Ap1302Model(const std::string& cameraModel) : cameraModel_(cameraModel), bytes_(0x10000, 0) {
+Ap1302Model::Ap1302Model(const std::string& cameraModel)
+    : pllOffset(cameraModel == "Plomvex" ? 1016 : 996), cameraModel_(cameraModel), bytes_(0x10000, 0) {
     PowerOn();
+}
+
+std::uint16_t Ap1302Model::Checksum(const std::uint8_t* data, std::size_t length, std::uint16_t start) {
+    boost::crc_optimal<16, 0x1021, 0, 0, false, false> crc(start);
+    crc.process_bytes(data, length);
+    return crc.checksum();
 }
 
 void Ap1302Model::PowerOn() {
@@ -44,8 +73,13 @@ void Ap1302Model::PowerOn() {
     Poke16(R::kPrimarySensorSip, kSensorSipValue);
     Poke16(R::kAwbCtrl, kAwbModeAuto);
     sensorRegisters = {{kSensorReg301A, kSensorReg301AValue}};
-    bootdataSum_ = 0;
+    bootdataCrc_ = kPowerOnChecksum;
     bootdataBytes_ = 0;
+    bytesAtStage1_ = 0;
+    pllWritten_ = 0;
+    checksumPending_ = -1;
+    atomicOpen_ = false;
+    atomicPending_.clear();
     stageWrites_.clear();
     atomicBusy_ = 0;
     stallBusy_ = 0;
@@ -73,6 +107,14 @@ void Ap1302Model::Read(std::uint16_t address, std::uint8_t* data, std::size_t le
             Poke16(R::kSysStart, (Peek16(R::kSysStart) ^ kStalled) & ~kStallRequest);
         }
     }
+    if (Covers(address, length, R::kBootdataChecksum) && checksumPending_ >= 0 && checksumPending_-- == 0) {
+        auto checksum = static_cast<std::uint16_t>(bootdataCrc_ ^ faults.checksumXor);
+        if (faults.checksumFailUploads > 0) {
+            --faults.checksumFailUploads;
+            checksum = static_cast<std::uint16_t>(~checksum);
+        }
+        Poke16(R::kBootdataChecksum, checksum);
+    }
     if (Covers(address, length, R::kDmaCtrl)) {
         if (dmaBusy_ > 0) {
             --dmaBusy_;
@@ -87,23 +129,43 @@ void Ap1302Model::Read(std::uint16_t address, std::uint8_t* data, std::size_t le
 
 void Ap1302Model::Write(std::uint16_t address, const std::uint8_t* data, std::size_t length) {
     const std::uint16_t previousStage = Peek16(R::kBootdataStage);
+    const std::uint16_t previousSysStart = Peek16(R::kSysStart);
     const bool bootdata = address >= R::kBootdataWindow && address < R::kBootdataWindow + R::kBootdataWindowSize;
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto at = static_cast<std::uint16_t>(address + i);
-        bytes_[at] = data[i];
-        if (bootdata) {
-            bootdataSum_ += (at % 2 == 0) ? data[i] << 8 : data[i];
-        }
-    }
     if (bootdata) {
-        bootdataBytes_ += length;
+        std::copy(data, data + length, bytes_.begin() + address);
+        // Bootdata counts while the ISP waits for it: before the PLL stage and
+        // after it, not while it waits for the PLL set-up or once the firmware runs.
+        if (previousStage == 0 || previousStage == kStageRest) {
+            bootdataCrc_ = Checksum(data, length, bootdataCrc_);
+            bootdataBytes_ += length;
+        }
         return;
     }
     writes_.Add(IspWriteRecord{address, std::vector<std::uint8_t>(data, data + length)});
+    for (std::size_t i = 0; i < length; ++i) {
+        StoreByte(static_cast<std::uint16_t>(address + i), data[i]);
+    }
+    for (std::size_t i = 0; i < 12; ++i) {
+        if (previousStage == kStagePll && address == R::kPllRegisters[i] && length == 4) {
+            pllWritten_ |= 1u << i;
+        }
+    }
     for (std::uint16_t reg : {R::kBootdataStage, R::kBootdataChecksum, R::kSysStart, R::kAtomic, R::kDmaCtrl}) {
         if (Covers(address, length, reg)) {
-            AfterWrite16(reg, reg == R::kBootdataStage ? previousStage : 0);
+            AfterWrite16(reg, reg == R::kBootdataStage ? previousStage : previousSysStart);
         }
+    }
+    if (Covers(address, length, kPreviewMaxFps) && faults.maxFrameRate > 0) {
+        const auto limit = static_cast<std::uint16_t>(std::lround(faults.maxFrameRate * 256));
+        Poke16(kPreviewMaxFps, std::min(Peek16(kPreviewMaxFps), limit));
+    }
+}
+
+void Ap1302Model::StoreByte(std::uint16_t address, std::uint8_t value) {
+    if (!InAtomicRange(address)) {
+        bytes_[address] = value;
+    } else if (atomicOpen_) {
+        atomicPending_[address] = value;
     }
 }
 
@@ -111,36 +173,45 @@ void Ap1302Model::AfterWrite16(std::uint16_t address, std::uint16_t previous) {
     const std::uint16_t value = Peek16(address);
     switch (address) {
         case R::kBootdataStage:
-            stageWrites_.emplace_back(value, bootdataBytes_);
-            if (faults.stageNoEcho) {
-                Poke16(R::kBootdataStage, previous);
-            } else if (value == kStageRunning) {
-                Poke16(R::kFwId, kRunningFwId);
-                auto checksum = static_cast<std::uint16_t>(bootdataSum_ ^ faults.checksumXor);
-                if (faults.checksumFailUploads > 0) {
-                    --faults.checksumFailUploads;
-                    checksum = static_cast<std::uint16_t>(~checksum);
-                }
-                Poke16(R::kBootdataChecksum, checksum);
-            }
+            WriteStage(value, previous);
             break;
         case R::kBootdataChecksum:
+            // The checksum runs on from the value written; 0 starts an upload afresh.
+            bootdataCrc_ = value;
+            checksumPending_ = -1;
             if (value == 0) {
-                bootdataSum_ = 0;
                 bootdataBytes_ = 0;
                 stageWrites_.clear();
             }
             break;
-        case R::kSysStart:
-            if ((value & kStallRequest) != 0) {
+        case R::kSysStart: {
+            // Bit 9 is the ISP's own; a request while a change is in progress is ignored.
+            const bool inProgress = (previous & kStallRequest) != 0;
+            std::uint16_t next = static_cast<std::uint16_t>((value & ~kStalled) | (previous & kStalled));
+            if (inProgress) {
+                next |= kStallRequest;
+            } else if ((value & kStallRequest) != 0) {
                 stallBusy_ = faults.stallBusyReads;
                 if (stallBusy_ == 0) {
-                    Poke16(R::kSysStart, (value ^ kStalled) & ~kStallRequest);
+                    next = (next ^ kStalled) & ~kStallRequest;
                 }
             }
+            Poke16(R::kSysStart, next);
             break;
+        }
         case R::kAtomic:
-            atomicBusy_ = value == kAtomicOpen ? 0 : faults.atomicBusyReads;
+            if (value == kAtomicOpen) {
+                // Refused while the previous update is still being applied.
+                atomicOpen_ = atomicBusy_ == 0;
+                atomicPending_.clear();
+            } else if (atomicOpen_) {
+                for (const auto& [at, byte] : atomicPending_) {
+                    bytes_[at] = byte;
+                }
+                atomicPending_.clear();
+                atomicOpen_ = false;
+                atomicBusy_ = faults.atomicBusyReads;
+            }
             break;
         case R::kDmaCtrl:
             RunDma(value);
@@ -149,6 +220,66 @@ void Ap1302Model::AfterWrite16(std::uint16_t address, std::uint16_t previous) {
         default:
             break;
     }
+}
+
+void Ap1302Model::WriteStage(std::uint16_t value, std::uint16_t previous) {
+    stageWrites_.emplace_back(value, bootdataBytes_);
+    bool accepted = false;
+    if (!faults.stageNoEcho) {
+        switch (value) {
+            case kStagePll:
+                accepted = previous == 0 && bootdataBytes_ == pllOffset;
+                break;
+            case kStageRest:
+                accepted = previous == kStagePll && PllRegistersMatchTheLaneRate();
+                break;
+            case kStageRunning:
+                accepted = previous == kStageRest && bootdataBytes_ > bytesAtStage1_;
+                break;
+            default:
+                accepted = value == previous;
+                break;
+        }
+    }
+    if (!accepted) {
+        Poke16(R::kBootdataStage, previous);
+        return;
+    }
+    if (value == previous) {
+        return;
+    }
+    if (value == kStagePll) {
+        pllWritten_ = 0;
+    } else if (value == kStageRest) {
+        bytesAtStage1_ = bootdataBytes_;
+    } else if (value == kStageRunning) {
+        Poke16(R::kFwId, kRunningFwId);
+        checksumPending_ = kChecksumDelayReads;
+    }
+}
+
+bool Ap1302Model::PllRegistersMatchTheLaneRate() const {
+    if (pllWritten_ != kAllPllRegisters) {
+        return false;
+    }
+    const CsiPllSetting* record = nullptr;
+    for (const CsiPllSetting& r : kPllRecords) {
+        if (r.laneDatarateMbps <= laneDatarateMbps) {
+            record = &r;
+        }
+    }
+    if (record == nullptr) {
+        return false;
+    }
+    const std::uint32_t expected[12] = {kRefClock48Mhz,   record->pll0Div, record->pll1Div,      record->divCpu,
+                                        record->divIpipe, record->divSinf, record->divHinf,      record->divHinfMipi,
+                                        record->divIp,    kDivSpiWritten,  record->divPriSensor, record->divSecSensor};
+    for (std::size_t i = 0; i < 12; ++i) {
+        if (Peek32(R::kPllRegisters[i]) != expected[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Ap1302Model::RunDma(std::uint16_t command) {
@@ -165,6 +296,7 @@ void Ap1302Model::RunDma(std::uint16_t command) {
 }
 
 void Ap1302Model::StartFirmware(std::uint16_t checksum) {
+    checksumPending_ = -1;
     Poke16(R::kFwId, kRunningFwId);
     Poke16(R::kBootdataStage, kStageRunning);
     Poke16(R::kBootdataChecksum, checksum);

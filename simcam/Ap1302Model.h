@@ -3,6 +3,19 @@
 // it interprets: identity registers, the bootdata upload (boot stages, checksum,
 // firmware start), the stall handshake, atomic updates, and image-sensor register
 // access through the DMA engine. A reset brings it back to power-on.
+//
+// It refuses what the ISP refuses. A boot stage is taken only in order and only
+// when its work is done (1: the bootdata up to the PLL offset; 2: the twelve PLL
+// and divider registers, as the CSI PLL table's record for the lane data rate
+// gives them; 0xFFFF: the rest of the image); a refused stage leaves
+// BOOTDATA_STAGE at the stage the ISP is in. The started firmware reports its
+// checksum a few reads late. Its checksum is the simulator's own: a CRC-16
+// (polynomial 0x1021) of the bootdata in the order it arrived, run from the value
+// last written to BOOTDATA_CHECKSUM (0xFFFF at power-on). Writes to the registers
+// that take effect through an atomic update (the region of interest) outside one
+// are dropped; inside one they take effect at its commit. ATOMIC := 1 while the
+// ISP still applies the last update, a commit without an open update, and a stall
+// request while a stall change is in progress are ignored.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +51,12 @@ struct Ap1302Registers {
     static constexpr std::uint16_t kBootdataChecksum = 0x6134;
     static constexpr std::uint16_t kBootdataWindow = 0x8000;
     static constexpr std::uint16_t kBootdataWindowSize = 0x2000;
+    // PLL and clock-divider registers (32-bit), in the order the loader writes them.
+    static constexpr std::uint16_t kPllRegisters[12] = {0x6024, 0x602C, 0x6038, 0x2050, 0x2054, 0x2058,
+                                                        0x205C, 0x2064, 0x2068, 0x206C, 0x2070, 0x2074};
+    // Registers written through an atomic update: PREVIEW_ROI_X0 .. PREVIEW_ROI_Y1.
+    static constexpr std::uint16_t kAtomicFirst = 0x2004;
+    static constexpr std::uint16_t kAtomicEnd = 0x200C;
 };
 
 // Fault knobs. Counts of reads count down with each read of that register.
@@ -45,6 +64,7 @@ struct Ap1302Faults {
     bool stageNoEcho = false;       // BOOTDATA_STAGE keeps its old value on writes
     std::uint16_t checksumXor = 0;  // the started firmware reports checksum ^ this
     int checksumFailUploads = 0;    // the next this many started firmwares report a wrong checksum
+    double maxFrameRate = 0;        // PREVIEW_MAX_FPS keeps at most this (frames/s) when nonzero
     int atomicBusyReads = 0;        // after each commit ATOMIC bit 0 reads 1 this often
     int stallBusyReads = 0;         // after a stall request SYS_START bit 8 reads 1 this often
     int dmaBusyReads = 0;           // after a DMA command its mode bits read busy this often
@@ -62,7 +82,9 @@ public:
     static constexpr std::uint16_t kChipVersionValue = 0x0265;
     static constexpr std::uint16_t kManufacturerIdValue = 6;
     static constexpr std::uint16_t kRunningFwId = 0x0A17;
-    static constexpr std::uint16_t kSensorSipValue = 0x0236;  // data width bit 9 set: 2 bytes
+    static constexpr std::uint16_t kSensorSipValue = 0x0236;   // data width bit 9 set: 2 bytes
+    static constexpr std::uint16_t kPowerOnChecksum = 0xFFFF;  // checksum start unless written
+    static constexpr int kChecksumDelayReads = 1;              // reads that still see the old value
 
     // The sensor geometry of the camera model ("Brixmo", "Plomvex").
     explicit Ap1302Model(const std::string& cameraModel);
@@ -76,6 +98,14 @@ public:
     std::uint32_t Peek32(std::uint16_t address) const;
     void Poke16(std::uint16_t address, std::uint16_t value);
     void Poke32(std::uint16_t address, std::uint32_t value);
+
+    // The simulator's checksum of bootdata as the ISP receives it, from `start`.
+    static std::uint16_t Checksum(const std::uint8_t* data, std::size_t length, std::uint16_t start = 0);
+
+    // The lane data rate (Mbit/s) the PLL registers must be set up for, and the
+    // image offset at which the ISP expects the PLL stage (the model's image's).
+    double laneDatarateMbps = 800.0;
+    std::size_t pllOffset = 0;
 
     // As if firmware reporting `checksum` had been started.
     void StartFirmware(std::uint16_t checksum);
@@ -98,12 +128,20 @@ public:
 private:
     void PowerOn();
     void AfterWrite16(std::uint16_t address, std::uint16_t previous);
+    void WriteStage(std::uint16_t value, std::uint16_t previous);
+    bool PllRegistersMatchTheLaneRate() const;
+    void StoreByte(std::uint16_t address, std::uint8_t value);
     void RunDma(std::uint16_t command);
 
     std::string cameraModel_;
     std::vector<std::uint8_t> bytes_;
-    std::uint32_t bootdataSum_ = 0;
+    std::uint16_t bootdataCrc_ = kPowerOnChecksum;
     std::size_t bootdataBytes_ = 0;
+    std::size_t bytesAtStage1_ = 0;
+    unsigned pllWritten_ = 0;   // bit i: kPllRegisters[i] written in stage 1
+    int checksumPending_ = -1;  // reads of BOOTDATA_CHECKSUM until the started firmware's shows
+    bool atomicOpen_ = false;
+    std::map<std::uint16_t, std::uint8_t> atomicPending_;  // bytes an open update will apply
     std::vector<std::pair<std::uint16_t, std::size_t>> stageWrites_;
     RecentRecords<IspWriteRecord> writes_;
     int atomicBusy_ = 0;

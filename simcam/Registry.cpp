@@ -1,5 +1,7 @@
 #include "simcam/Registry.h"
 
+#include "simcam/Ap1302Model.h"
+
 #include <fnmatch.h>
 #include <unistd.h>
 
@@ -108,6 +110,9 @@ void Vanish(const std::shared_ptr<Node>& node) {
 
 std::shared_ptr<Node> AddNode(NodeConfig config) {
     auto node = std::make_shared<Node>(std::move(config));
+    if (auto* isp = dynamic_cast<Ap1302Model*>(&node->mcm.Isp())) {
+        isp->laneDatarateMbps = 2.0 * static_cast<double>(node->config.linkFrequency) / 1e6;  // DDR link
+    }
     Registry& registry = Registry::Get();
     std::shared_ptr<Node> old;
     {

@@ -1,13 +1,16 @@
-# ISP firmware images: each model keeps a small description of its image
-# (models/<model>/Ap1302Firmware.txt); the build turns it into a unit holding
-# the bytes (tools/MakeFirmwareImage.cpp). Nothing generated is kept in the repo.
+# ISP firmware images: synthetic stand-ins with the layout the loader relies on.
+# Each model keeps a small description of its image (models/<model>/
+# Ap1302Firmware.txt); the build turns it into a unit holding the bytes
+# (tools/MakeFirmwareImage.cpp). Nothing generated is kept in the repo.
 #
-# The generator runs on the build machine: a cross build builds it there with the
-# build machine's own compiler, as a project of its own (tools/).
+# The generators (this one and the CSI PLL table's, CsiPllTable.cmake) run on the
+# build machine: a cross build builds them there with the build machine's own
+# compiler, as a project of its own (tools/).
 if(CMAKE_CROSSCOMPILING)
     include(ExternalProject)
     set(_tools_dir ${CMAKE_BINARY_DIR}/build-tools)
     set(XOLM_FIRMWARE_IMAGE_TOOL ${_tools_dir}/xolm_make_firmware_image)
+    set(XOLM_CSI_PLL_TABLE_TOOL ${_tools_dir}/xolm_make_csi_pll_table)
     ExternalProject_Add(xolm_build_tools
         SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/tools
         BINARY_DIR ${_tools_dir}
@@ -17,12 +20,15 @@ if(CMAKE_CROSSCOMPILING)
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON
         LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON
-        BUILD_BYPRODUCTS ${XOLM_FIRMWARE_IMAGE_TOOL})
+        BUILD_BYPRODUCTS ${XOLM_FIRMWARE_IMAGE_TOOL} ${XOLM_CSI_PLL_TABLE_TOOL})
     set(XOLM_FIRMWARE_IMAGE_DEPENDS xolm_build_tools ${XOLM_FIRMWARE_IMAGE_TOOL})
+    set(XOLM_CSI_PLL_TABLE_DEPENDS xolm_build_tools ${XOLM_CSI_PLL_TABLE_TOOL})
 else()
     add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tools ${CMAKE_CURRENT_BINARY_DIR}/tools)
     set(XOLM_FIRMWARE_IMAGE_TOOL xolm_make_firmware_image)
     set(XOLM_FIRMWARE_IMAGE_DEPENDS xolm_make_firmware_image)
+    set(XOLM_CSI_PLL_TABLE_TOOL xolm_make_csi_pll_table)
+    set(XOLM_CSI_PLL_TABLE_DEPENDS xolm_make_csi_pll_table)
 endif()
 
 # xolm_firmware_image(<output.cpp> <description> <array name>)

@@ -209,7 +209,8 @@ TEST_F(FirmwareLoaderTest, LaneDataRateChecksComeBeforeAnyIspAccess) {
 
 TEST_F(FirmwareLoaderTest, UserSuppliedRateReplacesTheDriversAndIsReported) {
     setenv("ISP_LANE_DATARATE", "82.96 Mbps", 1);
-    csi.LaneDataRate = 1600000000;  // would be too high
+    csi.LaneDataRate = 1600000000;   // would be too high
+    Isp().laneDatarateMbps = 82.96;  // the link's real rate, which the ISP's PLLs must fit
     const std::string log = CaptureLog([&] { EXPECT_EQ(Load(), "(no error)"); });
     EXPECT_EQ(Isp().Peek32(0x6038), CsiPllTable[2].pll1Div);
     EXPECT_NE(log.find("NOTICE: UserSupplied-Lane-Datarate(Mbps): 82.96\n"), std::string::npos) << log;

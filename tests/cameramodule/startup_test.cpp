@@ -67,6 +67,13 @@ TEST_F(StartupTest, InitializeUploadsConfiguresAndLeavesTheIspStalled) {
     EXPECT_EQ(log.find("unexpected value for"), std::string::npos);
 }
 
+TEST_F(StartupTest, FrameRateIsTheOneTheIspKeeps) {
+    Isp().faults.maxFrameRate = 30.0;  // the ISP holds PREVIEW_MAX_FPS below the 90.0 written
+    auto module = MakeModule();
+    module->Initialize();
+    EXPECT_EQ(CameraModuleAP1302TestAccess(*module).FrameRate(), 30.0);
+}
+
 TEST_F(StartupTest, StallSequenceDependsOnTheStallMode) {
     // Counts the SYS_START writes that request a stall change (bit 8); the ISP
     // starts streaming.

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-// The image bytes, built from models/plomvex/Ap1302Firmware.txt.
+// The image bytes: a synthetic stand-in built from models/plomvex/Ap1302Firmware.txt.
 extern const std::uint8_t Ap1302FirmwareImage[];
 extern const std::size_t Ap1302FirmwareImageSize;
 

@@ -1,8 +1,13 @@
-// Build tool: turns a firmware image description into a C++ unit holding the
-// image bytes. The description is lines of "key value" ('#' starts a comment):
+// Build tool: turns a firmware image description into a C++ unit holding a
+// synthetic image: a stand-in for an ISP firmware release that keeps the layout
+// the loader relies on (its size; the PLL offset is the firmware object's) and
+// comes out at the checksum the firmware object expects. The description is lines
+// of "key value" ('#' starts a comment):
 //   size      image length in bytes
-//   checksum  the 16-bit BOOTDATA_CHECKSUM the ISP reports for the image: the sum
-//             of the image's big-endian 16-bit words, modulo 65536
+//   checksum  the 16-bit checksum the image must have: the CRC-16 (polynomial
+//             0x1021, initial value 0, not reflected) of its bytes in order. This
+//             is the simulated ISP's checksum (simcam), not the real ISP's
+//             algorithm, which is its own.
 //   seed      nonzero 32-bit start value of the filler pattern
 // Usage: MakeFirmwareImage <description> <output.cpp> <array name>
 #include <cstdint>
@@ -11,8 +16,11 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <boost/crc.hpp>
 
 namespace {
 
@@ -40,13 +48,7 @@ std::map<std::string, unsigned long> ReadDescription(const char* path) {
     return values;
 }
 
-std::uint16_t WordSum(const std::vector<std::uint8_t>& image) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < image.size(); ++i) {
-        sum += (i % 2 == 0) ? image[i] << 8 : image[i];
-    }
-    return static_cast<std::uint16_t>(sum);
-}
+using Crc16 = boost::crc_optimal<16, 0x1021, 0, 0, false, false>;
 
 std::vector<std::uint8_t> MakeImage(std::size_t size, std::uint16_t checksum, std::uint32_t seed) {
     if (size < 4 || size % 2 != 0 || seed == 0) {
@@ -60,13 +62,20 @@ std::vector<std::uint8_t> MakeImage(std::size_t size, std::uint16_t checksum, st
         state ^= state << 5;
         byte = static_cast<std::uint8_t>(state >> 24);
     }
-    // The last word makes the sum come out at the checksum.
-    image[size - 2] = 0;
-    image[size - 1] = 0;
-    const auto last = static_cast<std::uint16_t>(checksum - WordSum(image));
-    image[size - 2] = static_cast<std::uint8_t>(last >> 8);
-    image[size - 1] = static_cast<std::uint8_t>(last);
-    return image;
+    // The last two bytes make the CRC come out at the checksum.
+    Crc16 head;
+    head.process_bytes(image.data(), size - 2);
+    for (unsigned last = 0; last <= 0xFFFF; ++last) {
+        Crc16 crc = head;
+        crc.process_byte(static_cast<unsigned char>(last >> 8));
+        crc.process_byte(static_cast<unsigned char>(last));
+        if (crc.checksum() == checksum) {
+            image[size - 2] = static_cast<std::uint8_t>(last >> 8);
+            image[size - 1] = static_cast<std::uint8_t>(last);
+            return image;
+        }
+    }
+    throw std::runtime_error("no last word gives the checksum");
 }
 
 }  // namespace
