@@ -12,6 +12,7 @@ class StressTest : public GrabberFixture {};
 
 TEST_F(StressTest, QueueAndCollectWhileStoppingAndClosing) {
     simcam::StreamConfig config;
+    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = 2000;
     config.render = false;
     stream->SetConfig(config);
