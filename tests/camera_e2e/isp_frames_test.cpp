@@ -4,6 +4,7 @@
 // frame period apart at the frame rate set; and, with the trigger on, one frame
 // per trigger pulse. Both models.
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "camera_e2e/E2eFixture.h"
@@ -43,6 +44,10 @@ struct Model {
     uint32_t maxWidth;  // the image the camera offers
     uint32_t maxHeight;
 };
+
+void PrintTo(const Model& model, std::ostream* os) {
+    *os << model.name;
+}
 
 const Model kModels[] = {{"Brixmo", Brixmo, 2600, 1952, 2592, 1944}, {"Plomvex", Plomvex, 4208, 3120, 4208, 3120}};
 
@@ -164,35 +169,47 @@ TEST_P(IspFrames, ImageFollowsSizeOffsetsAndTestPattern) {
     }
 }
 
-// The test patterns differ from the sensor image and from one another, and
-// switching the pattern off brings the sensor image back.
-TEST_P(IspFrames, TestPatternsAreDistinctImages) {
+// A test pattern is a still image of its own, unlike the sensor's, which moves
+// from frame to frame; switching the pattern off brings the sensor image back.
+TEST_P(IspFrames, TestPatternsAreStillImagesOfTheirOwn) {
     SmallImage();
     ASSERT_NO_FATAL_FAILURE(StartStream(1));
     ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
-    std::vector<std::vector<uint8_t>> images;
-    for (uint32_t pattern : {0u, 3u, 4u, 5u, 0u}) {
+    // Two frames of each setting, after one that may have been on its way.
+    const auto twoFrames = [this](uint32_t pattern) {
         WriteFeature(kTestPattern, pattern);
-        // Frames that were on their way when the pattern changed are let pass.
-        for (int frame = 0; frame < 2; ++frame) {
+        std::vector<std::vector<uint8_t>> images;
+        for (int frame = 0; frame < 3; ++frame) {
             void* buffer = Next();
-            ASSERT_EQ(buffer, buffers[0]);
-            const auto* image = static_cast<const uint8_t*>(BufferInfo<void*>(stream, buffer, BUFFER_INFO_BASE));
-            if (frame == 1) {
-                images.emplace_back(image + simcam::kPatternHeaderBytes, image + payload);
+            EXPECT_EQ(buffer, buffers[0]);
+            if (buffer == nullptr) {
+                break;
             }
-            ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
+            const auto* image = static_cast<const uint8_t*>(BufferInfo<void*>(stream, buffer, BUFFER_INFO_BASE));
+            if (frame > 0) {
+                images.emplace_back(image, image + payload);
+            }
+            EXPECT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
         }
-    }
-    for (size_t i = 1; i < 4; ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            EXPECT_NE(images[i], images[j]) << i << " " << j;
+        return images;
+    };
+    std::vector<std::vector<uint8_t>> patterns;
+    for (uint32_t pattern : {3u, 4u, 5u}) {
+        SCOPED_TRACE(pattern);
+        const auto images = twoFrames(pattern);
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_EQ(images[0], images[1]);
+        for (const auto& other : patterns) {
+            EXPECT_NE(images[0], other);
         }
+        patterns.push_back(images[0]);
     }
-    // The sensor image again (it moves with the sequence number, so not equal).
-    EXPECT_NE(images[4], images[1]);
-    EXPECT_NE(images[4], images[2]);
-    EXPECT_NE(images[4], images[3]);
+    const auto sensor = twoFrames(0);
+    ASSERT_EQ(sensor.size(), 2u);
+    EXPECT_NE(sensor[0], sensor[1]);
+    for (const auto& pattern : patterns) {
+        EXPECT_NE(sensor[1], pattern);
+    }
     ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
     StopAndClose();
 }
