@@ -160,7 +160,7 @@ private:
     void SignalReadable(bool readable);
     void FrameLoop();
     void FillBufferLocked(MmapBuffer& buffer, const FrameSpec& frame, const IspOutput* isp, Clock::time_point stamp);
-    // The sensor's frame period: its own rate, capped by the ISP's limit.
+    // The frame rate: the sensor's own, capped by the ISP's limit.
     double FramesPerSecondLocked(bool haveIsp, const IspOutput& isp) const;
 
     int m_ownerFd = -1;

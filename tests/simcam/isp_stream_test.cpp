@@ -124,9 +124,11 @@ TEST_F(IspStreamTest, DeliversWhatTheIspSends) {
             isp.Poke16(kTriggerCtrl, 0x0004);  // disarmed
             c.change(isp);
         });
-        const std::uint64_t withheld = source->GetStats().framesWithheld;
+        const simcam::StreamStats before = source->GetStats();
         ASSERT_EQ(source->EmitFrame(), c.frame);
-        EXPECT_EQ(source->GetStats().framesWithheld, withheld + (c.frame ? 0 : 1));
+        const simcam::StreamStats after = source->GetStats();
+        EXPECT_EQ(after.framesWithheld, before.framesWithheld + (c.frame ? 0 : 1));
+        EXPECT_EQ(after.framesMismatched, before.framesMismatched + (c.errorFlag ? 1 : 0));
         if (!c.frame) {
             continue;
         }
