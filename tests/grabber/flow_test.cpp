@@ -256,7 +256,8 @@ TEST_F(FlowTest, PersistentDequeueErrorsBackOffAndTraceOnce) {
     ASSERT_TRUE(failedOften);
     // The pause between two failed attempts is 20 ms; a spinning thread comes back
     // within microseconds.
-    EXPECT_GE(failing.minFailedDqbufGap, std::chrono::milliseconds(10));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(failing.minFailedDqbufGap).count(), 10000)
+        << "microseconds between failed dequeues";
     std::size_t lines = 0;
     for (std::size_t pos = trace.find("VIDIOC_DQBUF failed"); pos != std::string::npos;
          pos = trace.find("VIDIOC_DQBUF failed", pos + 1)) {
