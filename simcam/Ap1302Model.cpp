@@ -71,6 +71,7 @@ void Ap1302Model::PowerOn() {
     Poke16(R::kSensorWidth, width);
     Poke16(R::kSensorHeight, height);
     Poke16(R::kPrimarySensorSip, kSensorSipValue);
+    Poke16(R::kSensorSelect, 1);  // the primary sensor feeds the output
     Poke16(R::kAwbCtrl, kAwbModeAuto);
     sensorRegisters = {{kSensorReg301A, kSensorReg301AValue}};
     bootdataCrc_ = kPowerOnChecksum;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "simcam/IspModel.h"
+#include "simcam/IspOutput.h"
 #include "simcam/RecentRecords.h"
 
 namespace simcam {
@@ -43,6 +44,7 @@ struct Ap1302Registers {
     static constexpr std::uint16_t kAwbCtrl = 0x5100;
     static constexpr std::uint16_t kBootdataStage = 0x6002;
     static constexpr std::uint16_t kSysStart = 0x601A;
+    static constexpr std::uint16_t kSensorSelect = 0x600C;  // SENSOR bits 1-0 (0: test patterns), TP_MODE 11-8
     static constexpr std::uint16_t kPrimarySensorSip = 0x604A;
     static constexpr std::uint16_t kDmaSource = 0x60A0;
     static constexpr std::uint16_t kDmaDestination = 0x60A4;
@@ -110,6 +112,8 @@ public:
     // As if firmware reporting `checksum` had been started.
     void StartFirmware(std::uint16_t checksum);
     bool FirmwareRunning() const { return Peek16(Ap1302Registers::kFwId) != 0; }
+    // The image output its applied registers describe (simcam/Ap1302Output.cpp).
+    IspOutput Output() const;
 
     Ap1302Faults faults;
 

@@ -1,16 +1,35 @@
-// Hands the streaming requests of simulated descriptors to the node's streaming half.
+// Hands the streaming requests of simulated descriptors to the node's streaming
+// half, and lets that half see the ISP behind the node's microcontroller.
 #include "simcam/StreamHooks.h"
 
 #include <mutex>
 
+#include "simcam/Ap1302Model.h"
 #include "simcam/Streaming.h"
 
 namespace simcam {
 
+namespace {
+
+// The node outlives its streaming half, which holds this.
+IspSource IspOf(Node& node) {
+    return [&node](IspOutput* output) {
+        std::lock_guard<std::mutex> lock(node.mutex);
+        const auto* isp = dynamic_cast<const Ap1302Model*>(&node.mcm.Isp());
+        if (isp == nullptr) {
+            return false;
+        }
+        *output = isp->Output();
+        return true;
+    };
+}
+
+}  // namespace
+
 StreamingNode& StreamingOf(Node& node) {
     std::lock_guard<std::mutex> lock(node.mutex);
     if (!node.streaming) {
-        node.streaming = std::make_shared<StreamingNode>();
+        node.streaming = std::make_shared<StreamingNode>(IspOf(node));
     }
     return *node.streaming;
 }

@@ -13,6 +13,9 @@
 // - OpenFile: the descriptor (a real eventfd, so select/poll work on it: write to
 //   it to make it readable), its open flags, and `file.streaming` for per-descriptor
 //   state (struct StreamingFileState).
+// The streaming half reads the ISP's output (Ap1302Model::Output) under
+// `node.mutex`, never while holding a lock of its own, so the node's lock is
+// never taken inside the capture side's and the other way round.
 // No lock of the simulated driver is held while a hook runs. A vanished node never
 // reaches the hooks (its descriptors fail with ENODEV first).
 #pragma once

@@ -48,9 +48,25 @@ bool IsCaptureType(const void* arg) {
     return *static_cast<const std::uint32_t*>(arg) == V4L2_BUF_TYPE_VIDEO_CAPTURE;
 }
 
+// The capture format that carries an ISP output format unchanged; 0 for none.
+std::uint32_t CaptureFormatOf(std::uint16_t ispFormat) {
+    switch (ispFormat) {
+        case IspFormats::kRaw8:
+            return V4L2_PIX_FMT_SBGGR8;
+        case IspFormats::kRaw10:
+            return V4L2_PIX_FMT_SBGGR10;
+        case IspFormats::kRaw12:
+            return V4L2_PIX_FMT_SBGGR12;
+        case IspFormats::kUyvy:
+            return V4L2_PIX_FMT_UYVY;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
-StreamingNode::StreamingNode() {
+StreamingNode::StreamingNode(IspSource isp) : m_isp(std::move(isp)) {
     if (const char* rate = std::getenv("SIMCAM_FRAME_RATE")) {
         char* end = nullptr;
         const double value = std::strtod(rate, &end);
@@ -103,6 +119,16 @@ StreamFaults StreamingNode::GetFaults() {
 
 StreamStats StreamingNode::GetStats() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return StatsLocked();
+}
+
+bool StreamingNode::WaitForStats(const std::function<bool(const StreamStats&)>& done,
+                                 std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_statsChanged.wait_for(lock, timeout, [&] { return done(StatsLocked()); });
+}
+
+StreamStats StreamingNode::StatsLocked() {
     StreamStats stats = m_stats;
     stats.buffers = static_cast<std::uint32_t>(m_buffers.size());
     stats.queued = static_cast<std::uint32_t>(m_queued.size());
@@ -375,6 +401,13 @@ int StreamingNode::DequeueBuffer(void* arg) {
     ++m_stats.dqbufCalls;
     auto* buf = static_cast<v4l2_buffer*>(arg);
     if (m_faults.dqbufErrno != 0 && ConsumeFault(m_faults.dqbufErrorCount)) {
+        const Clock::time_point now = Clock::now();
+        if (m_lastFailedDqbuf != Clock::time_point{}) {
+            m_stats.minFailedDqbufGap =
+                std::min<std::chrono::nanoseconds>(m_stats.minFailedDqbufGap, now - m_lastFailedDqbuf);
+        }
+        m_lastFailedDqbuf = now;
+        m_statsChanged.notify_all();
         errno = m_faults.dqbufErrno;
         return -1;
     }
@@ -389,6 +422,7 @@ int StreamingNode::DequeueBuffer(void* arg) {
     const std::uint32_t index = m_done.front();
     m_done.pop_front();
     ++m_stats.dequeued;
+    m_statsChanged.notify_all();
     MmapBuffer& b = m_buffers[index];
     b.done = false;
     buf->index = index;
@@ -465,24 +499,42 @@ void StreamingNode::SignalReadable(bool readable) {
     m_readable = readable;
 }
 
-void StreamingNode::FillBufferLocked(MmapBuffer& b, const FrameSpec& frame) {
-    const std::size_t written =
+void StreamingNode::FillBufferLocked(MmapBuffer& b, const FrameSpec& frame, const IspOutput* isp,
+                                     Clock::time_point stamp) {
+    std::size_t written =
         frame.bytesUsed < 0 ? b.length : std::min(b.length, static_cast<std::size_t>(frame.bytesUsed));
-    if (m_config.render) {
-        RenderPattern(static_cast<std::uint8_t*>(b.data), written, m_bytesPerLine, frame.sequence);
+    bool error = frame.errorFlag;
+    if (isp == nullptr) {
+        if (m_config.render) {
+            RenderPattern(static_cast<std::uint8_t*>(b.data), written, m_bytesPerLine, frame.sequence);
+        }
+    } else {
+        // The receiver takes what the ISP sends; like a CSI-2 receiver it flags a
+        // frame whose size or format is not the capture format's.
+        const std::uint32_t bytesPerPixel = IspBytesPerPixel(isp->format);
+        const std::size_t sent = std::size_t{isp->width} * isp->height * bytesPerPixel;
+        if (isp->width != m_width || isp->height != m_height || CaptureFormatOf(isp->format) != m_pixelFormat ||
+            sent != m_sizeImage) {
+            error = true;
+            ++m_stats.framesMismatched;
+        }
+        written = std::min(written, sent);
+        if (m_config.render) {
+            RenderIspFrame(static_cast<std::uint8_t*>(b.data), written, *isp, bytesPerPixel, frame.sequence);
+        }
     }
     b.bytesused = static_cast<std::uint32_t>(written) + (frame.bytesUsed < 0 ? m_faults.extraBytesUsed : 0);
     b.sequence = frame.sequence;
-    b.flags = frame.errorFlag ? V4L2_BUF_FLAG_ERROR : 0;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    b.timestamp.tv_sec = now.tv_sec;
-    b.timestamp.tv_usec = now.tv_nsec / 1000;
+    b.flags = error ? V4L2_BUF_FLAG_ERROR : 0;
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(stamp.time_since_epoch()).count();
+    b.timestamp.tv_sec = static_cast<time_t>(since / 1000000);
+    b.timestamp.tv_usec = static_cast<suseconds_t>(since % 1000000);
 }
 
-void StreamingNode::ProduceLocked(const FrameSpec& frame) {
+void StreamingNode::ProduceLocked(const FrameSpec& frame, const IspOutput* isp, Clock::time_point stamp) {
     m_nextSequence = frame.sequence + 1;
     ++m_producedFrames;
+    m_statsChanged.notify_all();
     if (m_queued.empty()) {
         ++m_stats.framesDropped;
         return;
@@ -490,7 +542,7 @@ void StreamingNode::ProduceLocked(const FrameSpec& frame) {
     const std::uint32_t index = m_queued.front();
     m_queued.pop_front();
     MmapBuffer& b = m_buffers[index];
-    FillBufferLocked(b, frame);
+    FillBufferLocked(b, frame, isp, stamp);
     b.queued = false;
     b.done = true;
     m_done.push_back(index);
@@ -498,50 +550,117 @@ void StreamingNode::ProduceLocked(const FrameSpec& frame) {
     SignalReadable(true);
 }
 
-bool StreamingNode::EmitFrame(const FrameSpec& frame) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_streaming) {
+bool StreamingNode::SampleIsp(std::unique_lock<std::mutex>& lock, IspOutput* output) {
+    if (!m_config.followIsp || !m_isp) {
         return false;
     }
-    ProduceLocked(frame);
+    lock.unlock();
+    const bool sampled = m_isp(output);
+    lock.lock();
+    return sampled;
+}
+
+bool StreamingNode::IspSendsLocked(bool haveIsp, const IspOutput& isp, bool triggered) {
+    if (!m_config.followIsp) {
+        return !triggered;
+    }
+    const bool output = haveIsp && isp.running && !isp.stalled;
+    if (triggered) {
+        return output && isp.trigger == IspTrigger::kLine;
+    }
+    if (output && isp.trigger == IspTrigger::kFreeRunning) {
+        return true;
+    }
+    ++m_stats.framesWithheld;
+    m_statsChanged.notify_all();
+    return false;
+}
+
+double StreamingNode::FramesPerSecondLocked(bool haveIsp, const IspOutput& isp) const {
+    const double sensor = m_config.framesPerSecond;
+    if (sensor > 0 && haveIsp && isp.maxFramesPerSecond > 0) {
+        return std::min(sensor, isp.maxFramesPerSecond);
+    }
+    return sensor;
+}
+
+bool StreamingNode::EmitFrame(const FrameSpec& frame) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    IspOutput isp;
+    const bool haveIsp = SampleIsp(lock, &isp);
+    if (!m_streaming || !IspSendsLocked(haveIsp, isp, false)) {
+        return false;
+    }
+    ProduceLocked(frame, m_config.followIsp ? &isp : nullptr, Clock::now());
     return true;
 }
 
 bool StreamingNode::EmitFrame() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_streaming) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    IspOutput isp;
+    const bool haveIsp = SampleIsp(lock, &isp);
+    if (!m_streaming || !IspSendsLocked(haveIsp, isp, false)) {
         return false;
     }
     FrameSpec frame;
     frame.sequence = m_nextSequence;
-    ProduceLocked(frame);
+    ProduceLocked(frame, m_config.followIsp ? &isp : nullptr, Clock::now());
     return true;
 }
 
+bool StreamingNode::PulseTriggerLine() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    IspOutput isp;
+    const bool haveIsp = SampleIsp(lock, &isp);
+    if (!m_streaming || !IspSendsLocked(haveIsp, isp, true)) {
+        return false;
+    }
+    FrameSpec frame;
+    frame.sequence = m_nextSequence;
+    ProduceLocked(frame, &isp, Clock::now());
+    return true;
+}
+
+// The sensor runs on its own clock: frame n of a run is stamped n frame periods
+// after the run began, however late this thread gets to it, so a consumer sees the
+// frame rate in the time stamps.
 void StreamingNode::FrameLoop() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    auto next = std::chrono::steady_clock::now();
+    IspOutput isp;
+    bool haveIsp = SampleIsp(lock, &isp);
+    auto next = Clock::now();
+    auto sensorClock = next;
     while (!m_stopThread) {
-        if (m_config.framesPerSecond <= 0) {
+        const double framesPerSecond = FramesPerSecondLocked(haveIsp, isp);
+        if (framesPerSecond <= 0) {
             m_wake.wait(lock);
-            next = std::chrono::steady_clock::now();
+            next = sensorClock = Clock::now();
+            haveIsp = SampleIsp(lock, &isp);
             continue;
         }
-        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(1.0 / m_config.framesPerSecond));
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
+        next += period;
         if (m_wake.wait_until(lock, next, [this] { return m_stopThread; })) {
             break;
         }
-        FrameSpec frame;
-        frame.sequence = m_nextSequence;
-        const std::uint64_t n = m_producedFrames + 1;
-        frame.errorFlag = m_faults.errorFlagEvery != 0 && n % m_faults.errorFlagEvery == 0;
-        ProduceLocked(frame);
-        if (m_faults.sequenceGapEvery != 0 && n % m_faults.sequenceGapEvery == 0) {
-            ++m_nextSequence;
+        sensorClock += period;
+        haveIsp = SampleIsp(lock, &isp);
+        if (m_stopThread) {
+            break;
+        }
+        if (IspSendsLocked(haveIsp, isp, false)) {
+            FrameSpec frame;
+            frame.sequence = m_nextSequence;
+            const std::uint64_t n = m_producedFrames + 1;
+            frame.errorFlag = m_faults.errorFlagEvery != 0 && n % m_faults.errorFlagEvery == 0;
+            ProduceLocked(frame, m_config.followIsp ? &isp : nullptr, sensorClock);
+            if (m_faults.sequenceGapEvery != 0 && n % m_faults.sequenceGapEvery == 0) {
+                ++m_nextSequence;
+            }
         }
         // A slow consumer does not make the source catch up in a burst.
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         if (next < now) {
             next = now;
         }

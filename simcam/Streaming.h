@@ -1,7 +1,9 @@
 // Streaming half of a simulated capture node: capability query, capture format,
 // memory-mapped buffers backed by memfds, buffer queueing and dequeueing, stream
 // on/off, and a frame source that fills queued buffers at a configurable rate (or
-// on request), with fault knobs for tests.
+// on request), with fault knobs for tests. Behind an ISP the frames are the ISP's:
+// none while it is stalled or not running, or while it waits for a trigger; its
+// size, format, window and test pattern; its frame-rate limit.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "simcam/IspOutput.h"
 
 namespace simcam {
 
@@ -44,13 +49,20 @@ struct StreamFaults {
     int failCount = -1;
 };
 
-// How the node produces frames. A new node streams at SIMCAM_FRAME_RATE frames per
-// second (default 30; 0: only on EmitFrame) and renders unless SIMCAM_RENDER is 0.
+// How the node produces frames. A new node's sensor runs at SIMCAM_FRAME_RATE
+// frames per second (default 30; 0: only on EmitFrame) and renders unless
+// SIMCAM_RENDER is 0. Its frames pass the ISP (StreamHooks) unless followIsp is
+// false: then the capture format alone shapes them, for tests of the capture side
+// that have no camera module driving the ISP.
 struct StreamConfig {
     double framesPerSecond = 30;  // 0: frames only on EmitFrame()
     bool render = true;           // false: buffers are handed out without writing the pattern
     std::uint32_t firstSequence = 0;
+    bool followIsp = true;
 };
+
+// Samples the ISP's output; false when the node has no ISP.
+using IspSource = std::function<bool(IspOutput* output)>;
 
 // One frame a test injects: the sequence number it carries, its flags and the
 // bytes the driver writes and reports (bytesused). A short frame renders only
@@ -66,16 +78,20 @@ struct StreamStats {
     std::uint64_t framesFilled = 0;   // frames written into a queued buffer
     std::uint64_t framesDropped = 0;  // frames produced while no buffer was queued
     std::uint64_t dqbufCalls = 0;     // dequeue requests, failed ones included
-    std::uint64_t dequeued = 0;       // buffers handed out by dequeue requests
-    std::uint64_t streamOffs = 0;     // stream-off requests
-    std::uint32_t buffers = 0;        // driver buffers allocated now
-    std::uint32_t queued = 0;         // driver buffers waiting to be filled now
+    // The shortest time between two dequeue requests that the dqbufErrno fault failed.
+    std::chrono::nanoseconds minFailedDqbufGap = std::chrono::nanoseconds::max();
+    std::uint64_t dequeued = 0;          // buffers handed out by dequeue requests
+    std::uint64_t streamOffs = 0;        // stream-off requests
+    std::uint64_t framesWithheld = 0;    // frame times at which the ISP sent nothing (stalled, off, awaiting a trigger)
+    std::uint64_t framesMismatched = 0;  // frames whose ISP size or format differs from the capture format
+    std::uint32_t buffers = 0;           // driver buffers allocated now
+    std::uint32_t queued = 0;            // driver buffers waiting to be filled now
     bool streaming = false;
 };
 
 class StreamingNode {
 public:
-    StreamingNode();
+    explicit StreamingNode(IspSource isp = {});
     ~StreamingNode();
     StreamingNode(const StreamingNode&) = delete;
     StreamingNode& operator=(const StreamingNode&) = delete;
@@ -99,12 +115,18 @@ public:
     void SetFaults(const StreamFaults& faults);
     StreamFaults GetFaults();
     StreamStats GetStats();
+    // Waits until `done` holds for the counters, or `timeout` passes; returns whether it held.
+    bool WaitForStats(const std::function<bool(const StreamStats&)>& done, std::chrono::milliseconds timeout);
 
     // Produces one frame now, as the sensor would: fills the oldest queued buffer
-    // or, with none queued, drops it. Returns false when the node is not streaming.
+    // or, with none queued, drops it. Returns false when the node is not streaming
+    // or its ISP sends no frame now.
     bool EmitFrame(const FrameSpec& frame);
     // Produces one frame with the next sequence number.
     bool EmitFrame();
+    // A pulse on the camera's trigger line: the ISP sends a frame when its trigger
+    // input is armed for the line and it streams. Returns whether a frame came.
+    bool PulseTriggerLine();
 
 private:
     struct MmapBuffer {
@@ -130,17 +152,29 @@ private:
     int DequeueBuffer(void* arg);
     int StreamOn(void* arg);
     int StreamOff(void* arg);
+    using Clock = std::chrono::steady_clock;
+
     bool ConsumeFault(int& remaining);
+    // The ISP's output, sampled with m_mutex released (the ISP lives under the
+    // node's lock); false without an ISP.
+    bool SampleIsp(std::unique_lock<std::mutex>& lock, IspOutput* output);
+    // Whether the ISP sends a frame now; counts a withheld one.
+    bool IspSendsLocked(bool haveIsp, const IspOutput& isp, bool triggered);
+    StreamStats StatsLocked();
     void FreeBuffers();
     void StopLocked(std::unique_lock<std::mutex>& lock);
-    void ProduceLocked(const FrameSpec& frame);
+    void ProduceLocked(const FrameSpec& frame, const IspOutput* isp, Clock::time_point stamp);
     void SignalReadable(bool readable);
     void FrameLoop();
-    void FillBufferLocked(MmapBuffer& buffer, const FrameSpec& frame);
+    void FillBufferLocked(MmapBuffer& buffer, const FrameSpec& frame, const IspOutput* isp, Clock::time_point stamp);
+    // The frame rate: the sensor's own, capped by the ISP's limit.
+    double FramesPerSecondLocked(bool haveIsp, const IspOutput& isp) const;
 
     int m_ownerFd = -1;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_statsChanged;
+    IspSource m_isp;
     StreamConfig m_config;
     StreamFaults m_faults;
     StreamStats m_stats;
@@ -154,6 +188,7 @@ private:
     std::deque<std::uint32_t> m_done;    // indices, oldest first
     bool m_streaming = false;
     bool m_readable = false;
+    Clock::time_point m_lastFailedDqbuf{};
     std::uint32_t m_nextSequence = 0;
     std::uint64_t m_producedFrames = 0;
     std::thread m_frameThread;

@@ -85,6 +85,7 @@ simcam::StreamingNode& NodeOf(const std::string& model, double framesPerSecond) 
     }
     simcam::StreamingNode& stream = simcam::StreamingOf(*node);
     simcam::StreamConfig config;
+    config.followIsp = false;                  // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = framesPerSecond;  // 0: a frame each time the loop asks for one
     config.render = false;
     stream.SetConfig(config);

@@ -52,6 +52,7 @@ void BM_GrabberFrame(benchmark::State& state) {
     auto node = simcam::AddCamera("Brixmo", kPath);
     simcam::StreamingNode& stream = simcam::StreamingOf(*node);
     simcam::StreamConfig config;
+    config.followIsp = false;    // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = 0;  // a frame each time the loop asks for one
     config.render = false;
     stream.SetConfig(config);

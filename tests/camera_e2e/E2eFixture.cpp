@@ -1,5 +1,6 @@
 #include "camera_e2e/E2eFixture.h"
 
+#include <ios>
 #include <stdexcept>
 
 namespace e2e {
@@ -41,6 +42,7 @@ void CameraProducer::SetUp() {
     simcam::NodeConfig config;
     config.path = kCameraPath;
     config.identity.serialNumber = "SIM00001";
+    config.identity.modelName = model;
     camera = simcam::AddNode(config);
     g.GCCloseLib();
     ASSERT_EQ(g.GCInitLib(), GC_ERR_SUCCESS);
@@ -59,6 +61,10 @@ void CameraProducer::OpenInterface() {
     ASSERT_EQ(g.IFUpdateDeviceList(iface, nullptr, 100), GC_ERR_SUCCESS);
 }
 
+std::string CameraProducer::CameraId() const {
+    return std::string("Trelk:") + model + " (SIM00001)";
+}
+
 void CameraProducer::AddSecondCamera() {
     simcam::NodeConfig second;
     second.path = kSecondCameraPath;
@@ -68,7 +74,7 @@ void CameraProducer::AddSecondCamera() {
 
 void StreamingCamera::OpenCamera() {
     ASSERT_NO_FATAL_FAILURE(OpenInterface());
-    ASSERT_EQ(g.IFOpenDevice(iface, kCameraId, DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.IFOpenDevice(iface, CameraId().c_str(), DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
     ASSERT_EQ(g.DevGetPort(device, &port), GC_ERR_SUCCESS);
 }
 
@@ -77,6 +83,26 @@ void StreamingCamera::OpenStream(void* camera, void** stream, size_t* payload) {
     INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
     size_t size = sizeof *payload;
     ASSERT_EQ(g.DSGetInfo(*stream, STREAM_INFO_PAYLOAD_SIZE, &type, payload, &size), GC_ERR_SUCCESS);
+}
+
+void StreamingCamera::WriteFeature(uint64_t address, uint32_t value) {
+    size_t size = sizeof value;
+    ASSERT_EQ(g.GCWritePort(port, address, &value, &size), GC_ERR_SUCCESS) << std::hex << address;
+}
+
+uint32_t StreamingCamera::ReadFeature(uint64_t address) {
+    uint32_t value = 0;
+    size_t size = sizeof value;
+    EXPECT_EQ(g.GCReadPort(port, address, &value, &size), GC_ERR_SUCCESS) << std::hex << address;
+    return value;
+}
+
+void StreamingCamera::StartCameraAcquisition() {
+    WriteFeature(kAcquisitionStartAddress, 1);
+}
+
+void StreamingCamera::StopCameraAcquisition() {
+    WriteFeature(kAcquisitionStopAddress, 1);
 }
 
 void StreamingCamera::CloseAll(void* stream, const std::vector<void*>& buffers) {

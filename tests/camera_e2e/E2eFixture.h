@@ -15,6 +15,10 @@
 
 namespace e2e {
 
+// Command registers of the camera description.
+constexpr uint64_t kAcquisitionStartAddress = 0x10001934;
+constexpr uint64_t kAcquisitionStopAddress = 0x10001938;
+
 constexpr GC_ERROR kOwnRecord = -10001;
 constexpr const char* kInterfaceId = "Halvik XOLM GenTL Interface Module";
 constexpr const char* kCameraPath = "/dev/video0";
@@ -32,6 +36,10 @@ std::string StringOf(const std::function<GC_ERROR(INFO_DATATYPE*, void*, size_t*
 
 class CameraProducer : public ::testing::Test {
 protected:
+    CameraProducer() = default;
+    // A camera of `model` ("Brixmo", "Plomvex") at kCameraPath, opened through `api`.
+    CameraProducer(GenTLApi& api, const char* model) : model(model), g(api) {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -39,8 +47,11 @@ protected:
     void OpenInterface();
     // A second camera of the model, serial number SIM00002 at kSecondCameraPath.
     static void AddSecondCamera();
+    // The device ID of the camera at kCameraPath.
+    std::string CameraId() const;
     // The camera's node with serial number SIM00001 at kCameraPath.
     std::shared_ptr<simcam::Node> camera;
+    const char* model = "Brixmo";
     GenTLApi& g = Brixmo();
     void* system = nullptr;
     void* iface = nullptr;
@@ -52,10 +63,18 @@ constexpr uint64_t kWaitMs = 30000;
 // A camera opened for streaming.
 class StreamingCamera : public CameraProducer {
 protected:
-    // Opens the interface and the camera kCameraId with its remote port.
+    using CameraProducer::CameraProducer;
+    // Opens the interface and the camera CameraId() with its remote port.
     void OpenCamera();
     // Opens Stream0 of the open camera `device` and reads its payload size.
     void OpenStream(void* device, void** stream, size_t* payload);
+    // A 32-bit feature register of the open camera, through its remote port.
+    void WriteFeature(uint64_t address, uint32_t value);
+    uint32_t ReadFeature(uint64_t address);
+    // The AcquisitionStart and AcquisitionStop commands: the camera sends images
+    // only between them, as a GenICam consumer runs it after DSStartAcquisition.
+    void StartCameraAcquisition();
+    void StopCameraAcquisition();
     // Takes a stopped stream down: flush, new-buffer event, buffers, the stream,
     // then the camera, the interface and the system; every call succeeds.
     void CloseAll(void* stream, const std::vector<void*>& buffers);

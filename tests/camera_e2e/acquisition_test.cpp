@@ -61,6 +61,7 @@ TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
     void* event = nullptr;
     ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
 
     uint64_t lastFrame = 0;
     for (int i = 0; i < 6; ++i) {
@@ -75,6 +76,7 @@ TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
         lastFrame = frame;
         ASSERT_EQ(g.DSQueueBuffer(stream, data.BufferHandle), GC_ERR_SUCCESS);
     }
+    ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
     ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
     CloseAll(stream, buffers);
 }
@@ -104,6 +106,7 @@ TEST_F(Acquisition, ClosingTheDeviceWhileCapturingTearsEverythingDown) {
     void* event = nullptr;
     ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
     EVENT_NEW_BUFFER_DATA data{};
     size = sizeof data;
     ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);

@@ -36,6 +36,7 @@ protected:
         }
         ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &newBuffer), GC_ERR_SUCCESS);
         ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
     }
     // The next delivered buffer, or null.
     void* Next() {

@@ -62,6 +62,7 @@ inline CameraDevicePort* PortStandIn() {
 
 inline simcam::StreamConfig ManualFrames() {
     simcam::StreamConfig config;
+    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = 0;
     return config;
 }

@@ -161,6 +161,7 @@ TEST_F(StreamFlowTest, StopAfterTheRequestedNumberOfBuffersSucceeds) {
 
 TEST_F(StreamFlowTest, FreeRunningSourceDeliversIncreasingFramesAcrossRestarts) {
     simcam::StreamConfig config;
+    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = 400;
     source->SetConfig(config);
     OpenStream();
@@ -186,6 +187,7 @@ TEST_F(StreamFlowTest, FreeRunningSourceDeliversIncreasingFramesAcrossRestarts) 
 
 TEST_F(StreamFlowTest, ClosingWhileCapturingStopsTheGrabThreadBeforeReleasingBuffers) {
     simcam::StreamConfig config;
+    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = 1000;
     source->SetConfig(config);
     OpenStream();
@@ -308,6 +310,7 @@ TEST_F(StreamFlowTest, AResultTakenBeforeItsCallbackLeavesNoWakeBehind) {
 
 TEST_F(StreamFlowTest, StartsAndStopsRaceAWaiterThatRequeuesEveryBuffer) {
     simcam::StreamConfig config;
+    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = 1000;
     source->SetConfig(config);
     OpenStream();

@@ -54,6 +54,7 @@ private:
 // Frames only when a test emits them.
 inline simcam::StreamConfig ManualFrames() {
     simcam::StreamConfig config;
+    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = 0;
     return config;
 }

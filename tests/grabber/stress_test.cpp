@@ -12,6 +12,7 @@ class StressTest : public GrabberFixture {};
 
 TEST_F(StressTest, QueueAndCollectWhileStoppingAndClosing) {
     simcam::StreamConfig config;
+    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
     config.framesPerSecond = 2000;
     config.render = false;
     stream->SetConfig(config);
@@ -48,12 +49,10 @@ TEST_F(StressTest, QueueAndCollectWhileStoppingAndClosing) {
     }
     ASSERT_EQ(grabber.PrepareCapture(), 0u);
     ASSERT_EQ(grabber.startCapturing(), 0u);
-    // The close races live frames: it comes once a frame was filled (bounded
-    // generously for a loaded machine).
+    // The close races live frames: it comes once a frame was filled.
     const std::uint64_t filled = stream->GetStats().framesFilled;
-    for (int i = 0; i < 5000 && stream->GetStats().framesFilled == filled; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(stream->WaitForStats([&](const simcam::StreamStats& st) { return st.framesFilled > filled; },
+                                     std::chrono::seconds(60)));
     EXPECT_EQ(grabber.Close(), 0u);
     stop = true;
     consumer.join();
