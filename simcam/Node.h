@@ -67,6 +67,9 @@ public:
     std::uint64_t TransferCount();
     void ClearTransfers();
     void SetFaults(Faults f);
+    // The flags of the node's opens so far, the refused ones included (one entry
+    // per open; a process opens a node a few times per camera).
+    std::vector<int> OpenFlags();
 
     // Guarded by `mutex`.
     std::mutex mutex;
@@ -74,6 +77,7 @@ public:
     Faults faults;
     Microcontroller mcm;
     RecentRecords<TransferLogEntry> transfers;
+    std::vector<int> openFlags;
 
     // Owned by the capture side (simcam/Streaming.h), which does its own locking.
     std::shared_ptr<StreamingNode> streaming;

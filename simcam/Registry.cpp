@@ -75,6 +75,11 @@ void Node::ClearTransfers() {
     transfers.Clear();
 }
 
+std::vector<int> Node::OpenFlags() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return openFlags;
+}
+
 void Node::SetFaults(Faults f) {
     std::lock_guard<std::mutex> lock(mutex);
     faults = std::move(f);

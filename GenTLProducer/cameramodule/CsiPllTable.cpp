@@ -16,13 +16,24 @@ const CsiPllSetting CsiPllTable[] = {
 
 const std::size_t CsiPllTableSize = sizeof CsiPllTable / sizeof CsiPllTable[0];
 
+namespace {
+
+// The keys are rounded to 1 kbit/s and a rate reaches the lookup as a float (a
+// step of 0.000122 Mbit/s near 1200), so the rate a record stands for may lie
+// just below its key: 82.963f is 82.96299744, 248,888,888 bit/s is below 248.889.
+// A key counts as reached within one rounding step of it; the keys lie at least
+// 0.062 Mbit/s apart, so no rate reaches two records.
+constexpr double kKeyToleranceMbps = 0.001;
+
+}  // namespace
+
 const CsiPllSetting* FindCsiPllSetting(float rateMbps) {
     const double rate = rateMbps;
     if (std::isnan(rate)) {
         return nullptr;
     }
     for (std::size_t i = CsiPllTableSize; i-- > 0;) {
-        if (CsiPllTable[i].laneDatarateMbps <= rate) {
+        if (CsiPllTable[i].laneDatarateMbps <= rate + kKeyToleranceMbps) {
             return &CsiPllTable[i];
         }
     }

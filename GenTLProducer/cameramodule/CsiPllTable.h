@@ -26,6 +26,7 @@ struct CsiPllSetting {
 extern const CsiPllSetting CsiPllTable[];
 extern const std::size_t CsiPllTableSize;
 
-// The record with the highest rate not above `rateMbps`; null below the first
-// record or for a rate that is not a number.
+// The record with the highest rate not above `rateMbps`, a rate within 0.001
+// Mbit/s below a key counting as that key; null below the first record or for a
+// rate that is not a number.
 const CsiPllSetting* FindCsiPllSetting(float rateMbps);

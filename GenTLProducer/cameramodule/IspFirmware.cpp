@@ -1,6 +1,7 @@
 #include "cameramodule/IspFirmware.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -113,6 +114,37 @@ private:
     float rate_;
 };
 
+// The lane data rate that the ISP's PLL and MIPI divider give, in Mbit/s to
+// 1 kbit/s, by the relations every record of the PLL table follows.
+double RunningLaneDatarate(IspSensor& isp) {
+    const double refClock = get_REG_6024(isp);
+    const std::uint32_t pll1 = get_PLL_1_DIV(isp);
+    const std::uint32_t mipi = get_PREVIEW_DIV_HINF_MIPI(isp);
+    const double fbDiv = (pll1 >> 16) & 0x3F;
+    const double refDiv = (pll1 >> 8) & 0x7;
+    const double pll = refClock * fbDiv / (refDiv + 1) * ((pll1 & 1) != 0 ? 1 : 2);
+    return std::round(pll * 2 / ((mipi & 0xFF) + 2) * 1000) / 1000;
+}
+
+void LogActualLaneDatarate(const CsiPllSetting& setting) {
+    MCM_LOG(kMcmCatFirmware, kMcmInfo) << "INFO: "
+                                       << "Actual-Lane-Datarate(Mbps): " << setting.laneDatarateMbps << std::endl;
+}
+
+// Firmware that already runs keeps the PLLs it was started with: a changed lane
+// data rate takes effect only after the ISP has been reset and loaded again.
+void LogLaneDatarateOfRunningFirmware(IspSensor& isp, const CsiPllSetting& setting) {
+    const double running = RunningLaneDatarate(isp);
+    if (std::abs(running - setting.laneDatarateMbps) < 0.0005) {
+        LogActualLaneDatarate(setting);
+        return;
+    }
+    MCM_LOG(kMcmCatGeneral, kMcmWarning) << "WARNING: "
+                                         << "ISP firmware already running at lane datarate " << running << "Mbps, not "
+                                         << setting.laneDatarateMbps
+                                         << "Mbps -- the new datarate needs a reset of the camera" << std::endl;
+}
+
 int ReadLogged(IspSensor& isp, int (*getter)(IspSensor&), const char* label) {
     const int value = getter(isp);
     MCM_LOG(kMcmCatFirmware, kMcmInfo) << "INFO: " << label << std::hex << value << std::endl;
@@ -180,8 +212,6 @@ void loadIspFirmware(IspSensor& isp, const mcm::CsiConfiguration& csi, const Ap1
         throw std::runtime_error("Unsupported lane datarate (" + Mbps(rate) + "Mbps)." + " Supported range is " +
                                  Mbps(MinLaneDatarate()) + "Mbps" + ".." + Mbps(MaxLaneDatarate()) + "Mbps.");
     }
-    MCM_LOG(kMcmCatFirmware, kMcmInfo) << "INFO: "
-                                       << "Actual-Lane-Datarate(Mbps): " << setting->laneDatarateMbps << std::endl;
 
     const int chipVersion = ReadLogged(isp, get_CHIP_VERSION_REG, "CHIP_VERSION_REG:       0x");
     const int manufacturerId = ReadLogged(isp, get_MANUFACTURER_ID, "MANUFACTURER_ID:        0x");
@@ -196,6 +226,7 @@ void loadIspFirmware(IspSensor& isp, const mcm::CsiConfiguration& csi, const Ap1
         if (static_cast<unsigned>(checksum) == expectedChecksum) {
             MCM_LOG(kMcmCatFirmware, kMcmInfo) << "INFO: "
                                                << "ISP firmware already running -- skipping upload" << std::endl;
+            LogLaneDatarateOfRunningFirmware(isp, *setting);
             return;
         }
         throw BootdataRefused();
@@ -212,6 +243,7 @@ void loadIspFirmware(IspSensor& isp, const mcm::CsiConfiguration& csi, const Ap1
         throw std::runtime_error("ISP firmware image has no valid PLL offset");
     }
 
+    LogActualLaneDatarate(*setting);
     set_BOOTDATA_CHECKSUM(isp, 0);
     const Clock::time_point start = Clock::now();
     const PllCallback pllCallback(firmware, *setting, isp, pollTimeout, userSupplied, rate);

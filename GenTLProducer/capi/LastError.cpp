@@ -1,10 +1,9 @@
 #include "capi/LastError.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
-
-#include <boost/thread/tss.hpp>
 
 #include "framework/Trace.h"
 #include "gentl/GenTLPrivate.h"
@@ -17,11 +16,13 @@ struct ThreadSpecificErrorData {
     GC_ERROR code = GC_ERR_SUCCESS;
 };
 
-// Created on first use (thread-safe static initialisation) and destroyed when the
-// library is unloaded; each thread's record is deleted when the thread ends.
-boost::thread_specific_ptr<ThreadSpecificErrorData>& Storage() {
-    static boost::thread_specific_ptr<ThreadSpecificErrorData> storage;
-    return storage;
+// The calling thread's record, deleted when the thread ends. The clean-up is a
+// C++ thread-local destructor: the C runtime keeps the library mapped until every
+// thread that holds one has ended, so a thread that outlives GCCloseLib and the
+// unloading of the library still finds its clean-up code at exit.
+std::unique_ptr<ThreadSpecificErrorData>& Storage() {
+    thread_local std::unique_ptr<ThreadSpecificErrorData> record;
+    return record;
 }
 
 // The loading thread starts with "not initialised".
@@ -35,11 +36,10 @@ GC_ERROR SetLastError(GC_ERROR code, const char* text) {
     }
     try {
         auto& storage = Storage();
-        ThreadSpecificErrorData* record = storage.get();
-        if (record == nullptr) {
-            record = new ThreadSpecificErrorData;
-            storage.reset(record);
+        if (!storage) {
+            storage = std::make_unique<ThreadSpecificErrorData>();
         }
+        ThreadSpecificErrorData* record = storage.get();
         record->text = text != nullptr ? text : "";
         record->hasText = text != nullptr;
         record->code = code;

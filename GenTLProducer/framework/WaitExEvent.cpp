@@ -35,7 +35,7 @@ WaitExEvent* WaitExEventCreate() {
         return nullptr;
     }
     int fds[2];
-    if (::pipe(fds) != 0) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
         delete event;
         return nullptr;
     }
@@ -99,11 +99,11 @@ WaitExEvent* WaitExEventDuplicate(const WaitExEvent* source) {
         errno = ENOMEM;
         return nullptr;
     }
-    if (source->readFd >= 0 && (copy->readFd = ::dup(source->readFd)) < 0) {
+    if (source->readFd >= 0 && (copy->readFd = ::fcntl(source->readFd, F_DUPFD_CLOEXEC, 0)) < 0) {
         delete copy;
         return nullptr;
     }
-    if (source->writeFd >= 0 && (copy->writeFd = ::dup(source->writeFd)) < 0) {
+    if (source->writeFd >= 0 && (copy->writeFd = ::fcntl(source->writeFd, F_DUPFD_CLOEXEC, 0)) < 0) {
         CloseKeepingErrno(copy->readFd);
         delete copy;
         return nullptr;

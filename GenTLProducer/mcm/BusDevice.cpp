@@ -6,6 +6,11 @@
 
 namespace {
 
+// The bytes a block of `length` covers (none for 0 or below).
+std::uint64_t BlockBytes(std::int64_t length) {
+    return length > 0 ? static_cast<std::uint64_t>(length) : 0;
+}
+
 template <class T>
 void ReadInto(McmBusDeviceImplementation& impl, std::uint16_t address, T* destination) {
     std::uint64_t v = 0;
@@ -64,14 +69,14 @@ void BusDevice::Read64(std::uint16_t address, std::uint64_t* value) {
 
 void BusDevice::WriteBlock(std::uint16_t address, const void* data, std::int64_t length) {
     McmBusDeviceImplementation& impl = Implementation();
-    const std::uint16_t cci = impl.MapAddress(address);
+    const std::uint16_t cci = impl.MapAddress(address, BlockBytes(length));
     ChannelLock lock(*impl.connection.channel);
     impl.connection.Write(cci, static_cast<const std::uint8_t*>(data), length);
 }
 
 void BusDevice::ReadBlock(std::uint16_t address, void* data, std::int64_t length) {
     McmBusDeviceImplementation& impl = Implementation();
-    const std::uint16_t cci = impl.MapAddress(address);
+    const std::uint16_t cci = impl.MapAddress(address, BlockBytes(length));
     ChannelLock lock(*impl.connection.channel);
     impl.connection.Read(cci, static_cast<std::uint8_t*>(data), length);
 }

@@ -21,8 +21,9 @@ public:
     virtual ~BusDevice();
 
     // Every operation throws std::runtime_error "BusDevice no longer exists." on a
-    // moved-from handle, std::range_error for an address outside the windows and
-    // the channel's exception when a transfer fails (the channel is unlocked).
+    // moved-from handle, std::range_error before any transfer when the bytes do not
+    // all lie in the window of their address, and the channel's exception when a
+    // transfer fails (the channel is unlocked).
     virtual void Write8(std::uint16_t address, std::uint8_t value);
     virtual void Write16(std::uint16_t address, std::uint16_t value);
     virtual void Write32(std::uint16_t address, std::uint32_t value);
@@ -32,8 +33,8 @@ public:
     virtual void Read16(std::uint16_t address, std::uint16_t* value);
     virtual void Read32(std::uint16_t address, std::uint32_t* value);
     virtual void Read64(std::uint16_t address, std::uint64_t* value);
-    // Bytes as they lie in memory; only the start address is mapped. A length of 0
-    // or below carries nothing.
+    // Bytes as they lie in memory, within the window of the start address. A
+    // length of 0 or below carries nothing.
     virtual void WriteBlock(std::uint16_t address, const void* data, std::int64_t length);
     virtual void ReadBlock(std::uint16_t address, void* data, std::int64_t length);
 

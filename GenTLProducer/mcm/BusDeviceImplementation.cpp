@@ -14,7 +14,7 @@ std::ostream& operator<<(std::ostream& os, CciAddressText a) {
 }
 
 template <class Connection>
-std::uint16_t BusDeviceImplementation<Connection>::MapAddress(std::uint16_t deviceAddress) const {
+std::uint16_t BusDeviceImplementation<Connection>::MapAddress(std::uint16_t deviceAddress, std::uint64_t length) const {
     // The window with the greatest start not above the address.
     auto it = mappings.upper_bound(AddressMapping{0, deviceAddress, 0});
     if (it == mappings.begin()) {
@@ -31,8 +31,9 @@ std::uint16_t BusDeviceImplementation<Connection>::MapAddress(std::uint16_t devi
                                        << CciAddressText{mapping.CciAddressStart} << "\n";
     MCM_LOG(kMcmCatMapping, kMcmDebug) << "DEBUG: DeviceAddress                 " << DeviceAddressText{deviceAddress}
                                        << "\n";
-    const auto end = static_cast<std::int64_t>(mapping.DeviceAddressStart + mapping.AddressRangeSize);
-    if (end < static_cast<std::int64_t>(deviceAddress)) {
+    // Every byte of the access must lie in the window: one that runs past its end
+    // would reach the registers behind it in the CCI space.
+    if (std::uint64_t{deviceAddress} + length > mapping.DeviceAddressStart + mapping.AddressRangeSize) {
         std::ostringstream message;
         message << "Device address " << DeviceAddressText{deviceAddress} << " outside mapped range.\n";
         throw std::range_error(message.str());
@@ -56,7 +57,7 @@ template class BusDeviceImplementation<McmConnection>;
 void McmWriteRegister(McmBusDeviceImplementation& impl, std::uint16_t address, std::uint64_t value, int bytes) {
     MCM_LOG(kMcmCatRegister, kMcmDebug) << "DEBUG: I2C write " << DeviceAddressText{address} << " = " << value
                                         << " (size: " << bytes << ")\n";
-    const std::uint16_t cci = impl.MapAddress(address);
+    const std::uint16_t cci = impl.MapAddress(address, static_cast<std::uint64_t>(bytes));
     std::uint8_t buffer[8];
     for (int i = 0; i < bytes; ++i) {
         buffer[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
@@ -67,7 +68,7 @@ void McmWriteRegister(McmBusDeviceImplementation& impl, std::uint16_t address, s
 
 bool McmReadRegister(McmBusDeviceImplementation& impl, std::uint16_t address, bool wanted, std::uint64_t* value,
                      int bytes, TracedValueForm form) {
-    const std::uint16_t cci = impl.MapAddress(address);
+    const std::uint16_t cci = impl.MapAddress(address, static_cast<std::uint64_t>(bytes));
     if (!wanted) {
         return false;
     }

@@ -38,10 +38,11 @@ public:
     explicit BusDeviceImplementation(Connection connection) : connection(std::move(connection)) {}
     virtual ~BusDeviceImplementation() = default;
 
-    // The CCI address of a device address, through the window with the greatest
-    // start not above it. Throws std::range_error when no window starts at or below
-    // the address or the address lies past that window's end.
-    std::uint16_t MapAddress(std::uint16_t deviceAddress) const;
+    // The CCI address of `length` bytes at a device address, through the window
+    // with the greatest start not above the address. Throws std::range_error when
+    // no window starts at or below the address or the bytes reach past that
+    // window's end. A length of 0 only maps the address (the end itself passes).
+    std::uint16_t MapAddress(std::uint16_t deviceAddress, std::uint64_t length = 0) const;
 
     // Adds a window (logged); a window with the start of an existing one is ignored.
     void AddMapping(const AddressMapping& mapping);

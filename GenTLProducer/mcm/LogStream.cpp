@@ -80,7 +80,7 @@ const char* McmTimestamp() {
 }
 
 FILE* OpenKernelLog() {
-    static FILE* const stream = std::fopen("/dev/kmsg", "w");
+    static FILE* const stream = std::fopen("/dev/kmsg", "we");  // "e": close-on-exec
     return stream;
 }
 

@@ -66,7 +66,7 @@ std::unique_ptr<McmDeviceImplementation> Build(std::shared_ptr<IMcmBridge> chann
         ReadLimit(*impl, McmDevice::kMaxReadLength, "Could net set maximum read length.\n");
 
     char text[McmDevice::kFirmwareVersionSize];
-    const std::uint16_t cci = impl->MapAddress(McmDevice::kFirmwareVersion);
+    const std::uint16_t cci = impl->MapAddress(McmDevice::kFirmwareVersion, sizeof text);
     {
         ChannelLock lock(*impl->connection.channel);
         impl->connection.Read(cci, reinterpret_cast<std::uint8_t*>(text), sizeof text);
@@ -207,6 +207,6 @@ TriggerDevice McmDevice::CreateTriggerDevice() {
     const auto length = Read(mcm, a, 2);
     auto device = std::make_unique<McmTriggerDeviceImplementation>(
         McmConnection(mcm.connection.channel, mcm.connection.maxReadLength, mcm.connection.maxWriteLength));
-    device->AddMapping(AddressMapping{mcm.MapAddress(a), 0, length});
+    device->AddMapping(AddressMapping{mcm.MapAddress(a, length), 0, length});
     return TriggerDevice(std::move(device));
 }

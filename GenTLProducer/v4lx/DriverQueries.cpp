@@ -108,7 +108,7 @@ bool GetDriverDeviceInformation(int fd, DeviceInformationRecord* record) {
 }
 
 std::uint32_t GetDeviceInfo(const std::string& path, DeviceInformationRecord* record) {
-    const int fd = open(path.c_str(), O_RDONLY);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         V4LX_TRACE(kTraceDiscovery, kTraceDetail, "%s: open '%s' failed: %s", "GetDeviceInfo", path.c_str(),
                    std::strerror(errno));

@@ -34,7 +34,7 @@ void Prepare(TransferRecord* record, std::uint16_t address, std::size_t length, 
 }  // namespace
 
 HalvikCameraDriverBridge::HalvikCameraDriverBridge(const std::string& devicePath) {
-    fd_ = open(devicePath.c_str(), O_RDWR);
+    fd_ = open(devicePath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;
         MCM_LOG(kMcmCatGeneral, kMcmError)

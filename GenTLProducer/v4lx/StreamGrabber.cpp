@@ -44,7 +44,7 @@ StreamGrabber::Buffer::~Buffer() {
 
 StreamGrabber::StreamGrabber(std::recursive_mutex* deviceMutex) : m_deviceMutex(deviceMutex) {
     int fds[2] = {-1, -1};
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         return;
     }
     int flags = fcntl(fds[0], F_GETFL);
@@ -150,7 +150,7 @@ std::uint32_t StreamGrabber::Open() {
         CAPTURE_TRACE(2, "Device %s is not a valid character device", path);
         return kStatusNotCaptureDevice;
     }
-    int fd = open(path, O_RDWR | O_NONBLOCK);
+    int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to open device %s. (%d %s)", path, err, strerror(err));

@@ -70,6 +70,6 @@ public:
 // The ISP's BusDevice over the bridge, mapping device addresses 1:1 to CCI.
 inline IspSensor MakeIspSensor(const std::shared_ptr<RegisterFileBridge>& bridge) {
     auto implementation = std::make_unique<McmBusDeviceImplementation>(McmConnection(bridge, 0, 0));
-    implementation->mappings.insert(AddressMapping{0, 0, 0xFFFF});
+    implementation->mappings.insert(AddressMapping{0, 0, 0x10000});
     return IspSensor(BusDevice(std::move(implementation)));
 }

@@ -95,11 +95,36 @@ TEST_F(FirmwareLoaderTest, UploadsTheModelImageAndSetsThePllsAtThePllOffset) {
     EXPECT_EQ(log.find("NOTICE: "), std::string::npos);
 }
 
+// Running firmware keeps the PLLs it was started with. Only when they give the
+// lane data rate asked for does the log claim that rate; otherwise it warns.
 TEST_F(FirmwareLoaderTest, RunningFirmwareWithTheExpectedChecksumIsLeftAlone) {
-    Isp().StartFirmware(0x92D0);
-    const std::string log = CaptureLog([&] { EXPECT_EQ(Load(), "(no error)"); });
-    EXPECT_TRUE(Isp().Writes().empty());
-    EXPECT_NE(log.find("INFO: ISP firmware already running -- skipping upload\n"), std::string::npos);
+    struct Case {
+        std::size_t runningRecord;
+        const char* expected;
+        const char* absent;
+    };
+    const CsiPllSetting* asked = FindCsiPllSetting(800.0f);  // the driver's rate: record 286, 795.429
+    ASSERT_NE(asked, nullptr);
+    const Case cases[] = {
+        {static_cast<std::size_t>(asked - CsiPllTable), "INFO: Actual-Lane-Datarate(Mbps): 795.429\n", "WARNING: "},
+        {3, "WARNING: ISP firmware already running at lane datarate 82.963Mbps, not 795.429Mbps",
+         "Actual-Lane-Datarate"},
+        {0, "WARNING: ISP firmware already running at lane datarate 80Mbps, not 795.429Mbps", "Actual-Lane-Datarate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runningRecord);
+        const CsiPllSetting& running = CsiPllTable[c.runningRecord];
+        Isp().Poke32(0x6024, 0x300000);
+        Isp().Poke32(0x6038, running.pll1Div);
+        Isp().Poke32(0x2064, running.divHinfMipi);
+        Isp().StartFirmware(0x92D0);
+        Isp().ClearWrites();
+        const std::string log = CaptureLog([&] { EXPECT_EQ(Load(), "(no error)"); });
+        EXPECT_TRUE(Isp().Writes().empty());
+        EXPECT_NE(log.find("INFO: ISP firmware already running -- skipping upload\n"), std::string::npos);
+        EXPECT_NE(log.find(c.expected), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.absent), std::string::npos) << log;
+    }
 }
 
 TEST_F(FirmwareLoaderTest, FirmwareIdWithStageZeroUploadsNormally) {

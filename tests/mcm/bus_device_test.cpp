@@ -141,43 +141,90 @@ TEST(BusDevice, FailingChunkUnlocksAndPassesTheErrorOn) {
 struct MappingCase {
     std::vector<AddressMapping> windows;
     std::uint16_t device;
-    int cci;  // -1: throws
+    int bytes;  // register width: 1, 2, 4 or 8
+    int cci;    // -1: throws
     const char* message;
 };
+
+// A register write, then a read, of `bytes` bytes at the address.
+void Access(BusDevice& device, std::uint16_t address, int bytes, bool write) {
+    std::uint8_t v8 = 0;
+    std::uint16_t v16 = 0;
+    std::uint32_t v32 = 0;
+    std::uint64_t v64 = 0;
+    switch (bytes) {
+        case 1:
+            return write ? device.Write8(address, 1) : device.Read8(address, &v8);
+        case 2:
+            return write ? device.Write16(address, 1) : device.Read16(address, &v16);
+        case 4:
+            return write ? device.Write32(address, 1) : device.Read32(address, &v32);
+        default:
+            return write ? device.Write64(address, 1) : device.Read64(address, &v64);
+    }
+}
 
 class Mapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(Mapping, MapsOrRefuses) {
     const MappingCase& c = GetParam();
-    Fixture f;
-    BusDevice device = f.Make(0, 0, c.windows);
-    if (c.cci >= 0) {
-        device.Write8(c.device, 1);
-        ASSERT_EQ(f.bridge->calls.size(), 1u);
-        EXPECT_EQ(f.bridge->calls[0].address, c.cci);
-        return;
+    for (bool write : {true, false}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        Fixture f;
+        BusDevice device = f.Make(0, 0, c.windows);
+        if (c.cci >= 0) {
+            Access(device, c.device, c.bytes, write);
+            ASSERT_EQ(f.bridge->calls.size(), 1u);
+            EXPECT_EQ(f.bridge->calls[0].address, c.cci);
+            EXPECT_EQ(f.bridge->calls[0].length, static_cast<std::size_t>(c.bytes));
+            continue;
+        }
+        try {
+            Access(device, c.device, c.bytes, write);
+            ADD_FAILURE() << "no range error";
+        } catch (const std::range_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_TRUE(f.bridge->calls.empty());
+        EXPECT_EQ(f.bridge->locks, 0);
     }
-    try {
-        device.Write8(c.device, 1);
-        FAIL() << "no range error";
-    } catch (const std::range_error& e) {
-        EXPECT_STREQ(e.what(), c.message);
-    }
-    EXPECT_TRUE(f.bridge->calls.empty());
-    EXPECT_EQ(f.bridge->locks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, Mapping,
     ::testing::Values(
-        MappingCase{{kWindow}, 0x0005, 0x0105, ""}, MappingCase{{kWindow}, 0x0010, 0x0110, ""},
-        MappingCase{{kWindow}, 0x0011, -1, "Device address <3> 0x11 outside mapped range.\n"},
-        MappingCase{{kWindow, {0x0300, 0x0100, 0x10}}, 0x0050, -1, "Device address <3> 0x50 outside mapped range.\n"},
-        MappingCase{{kWindow, {0x0300, 0x0100, 0x10}}, 0x0102, 0x0302, ""},
-        MappingCase{{{0x0300, 0x0100, 0x10}}, 0x0050, -1, "Unmapped device address <3> 0x50 requested."},
-        MappingCase{{}, 0x0000, -1, "Unmapped device address <3> 0x0 requested."},
+        MappingCase{{kWindow}, 0x0005, 1, 0x0105, ""},
+        // The last bytes of the window, and accesses that reach past its end.
+        MappingCase{{kWindow}, 0x000F, 1, 0x010F, ""}, MappingCase{{kWindow}, 0x000E, 2, 0x010E, ""},
+        MappingCase{{kWindow}, 0x0008, 8, 0x0108, ""},
+        MappingCase{{kWindow}, 0x0010, 1, -1, "Device address <3> 0x10 outside mapped range.\n"},
+        MappingCase{{kWindow}, 0x000F, 2, -1, "Device address <3> 0xf outside mapped range.\n"},
+        MappingCase{{kWindow}, 0x000E, 4, -1, "Device address <3> 0xe outside mapped range.\n"},
+        MappingCase{{kWindow}, 0x0009, 8, -1, "Device address <3> 0x9 outside mapped range.\n"},
+        MappingCase{{kWindow}, 0x0011, 1, -1, "Device address <3> 0x11 outside mapped range.\n"},
+        // Only the window below the address counts, also when another follows it.
+        MappingCase{
+            {kWindow, {0x0300, 0x0100, 0x10}}, 0x0050, 1, -1, "Device address <3> 0x50 outside mapped range.\n"},
+        MappingCase{{kWindow, {0x0300, 0x0010, 0x10}}, 0x000F, 2, -1, "Device address <3> 0xf outside mapped range.\n"},
+        MappingCase{{kWindow, {0x0300, 0x0100, 0x10}}, 0x0102, 2, 0x0302, ""},
+        MappingCase{{{0x0300, 0x0100, 0x10}}, 0x0050, 1, -1, "Unmapped device address <3> 0x50 requested."},
+        MappingCase{{}, 0x0000, 1, -1, "Unmapped device address <3> 0x0 requested."},
         // A second window with the same device start is ignored.
-        MappingCase{{kWindow, {0x0900, 0x0000, 0x10}}, 0x0001, 0x0101, ""}));
+        MappingCase{{kWindow, {0x0900, 0x0000, 0x10}}, 0x0001, 1, 0x0101, ""}));
+
+TEST(BusDevice, BlocksMustFitTheirWindow) {
+    Fixture f;
+    BusDevice device = f.Make(0, 0, {kWindow});
+    std::uint8_t data[4] = {1, 2, 3, 4};
+    device.WriteBlock(0x000C, data, 4);  // the last four bytes
+    device.ReadBlock(0x000C, data, 4);
+    device.WriteBlock(0x0010, data, 0);  // nothing to carry at the end itself
+    EXPECT_EQ(f.bridge->calls.size(), 2u);
+    f.bridge->calls.clear();
+    EXPECT_THROW(device.WriteBlock(0x000D, data, 4), std::range_error);
+    EXPECT_THROW(device.ReadBlock(0x000D, data, 4), std::range_error);
+    EXPECT_TRUE(f.bridge->calls.empty());
+}
 
 TEST(BusDevice, MovedFromHandleIsEmpty) {
     Fixture f;

@@ -290,13 +290,43 @@ TEST_F(McmDeviceTest, SectionsWithAnotherMajorAreSkipped) {
     EXPECT_NO_THROW(mcm.CreateSectionDevice(0));
 }
 
-TEST_F(McmDeviceTest, TriggerOffsetsBeyondAShortSection) {
+TEST_F(McmDeviceTest, TriggerFieldsBeyondAShortSectionAreRefused) {
     Mcm().Poke16(Microcontroller::kTriggerSection, 20);
     Mcm().Poke16(Microcontroller::kTriggerSection + 20, 10);  // a filler record keeps the walk aligned
     McmDevice mcm(Bridge());
     TriggerDevice trigger = mcm.CreateTriggerDevice();
-    EXPECT_NO_THROW(trigger.IsField20Set());
+    trigger.SetField16(0x01020304);  // the section's last four bytes
+    EXPECT_EQ(trigger.GetField16(), 0x01020304u);
+    node_->ClearTransfers();
+    // Offset 20 starts at the section's end: its two bytes are the next record's length.
+    EXPECT_THROW(trigger.SetField20(true), std::range_error);
+    EXPECT_THROW(trigger.IsField20Set(), std::range_error);
     EXPECT_THROW(trigger.GetField22(), std::range_error);
+    EXPECT_TRUE(node_->Transfers().empty());
+    EXPECT_EQ(Mcm().Peek(Microcontroller::kTriggerSection + 20, 2), (std::vector<std::uint8_t>{0, 10}));
+}
+
+TEST_F(McmDeviceTest, IspAccessesPastAWindowEndReachNothing) {
+    McmDevice mcm(Bridge());
+    BusDevice isp = mcm.CreateI2cDevice(0x3C);  // device 0x0000-0x9FFF, then 0xE000-0xE0FF
+    isp.Write16(0xE000, 0x1234);
+    isp.Write16(0x9FFE, 0xABCD);
+    node_->ClearTransfers();
+
+    std::uint16_t v16 = 0x5555;
+    EXPECT_THROW(isp.Read16(0xA000, &v16), std::range_error);
+    EXPECT_THROW(isp.Read16(0x9FFF, &v16), std::range_error);
+    EXPECT_EQ(v16, 0x5555);
+    EXPECT_THROW(isp.Write32(0x9FFE, 0xDEADBEEF), std::range_error);
+    std::uint8_t block[4] = {};
+    EXPECT_THROW(isp.WriteBlock(0x9FFE, block, 4), std::range_error);
+    EXPECT_TRUE(node_->Transfers().empty());
+
+    std::uint8_t raw[2];
+    Mcm().Isp().Read(0xE000, raw, 2);
+    EXPECT_EQ(raw[0] << 8 | raw[1], 0x1234);
+    Mcm().Isp().Read(0x9FFE, raw, 2);
+    EXPECT_EQ(raw[0] << 8 | raw[1], 0xABCD);
 }
 
 TEST_F(McmDeviceTest, DevicesOutliveTheHandleAndMovedHandlesFail) {

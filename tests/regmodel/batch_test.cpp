@@ -159,16 +159,40 @@ TEST(Batch, CommandAvailabilityWhileOpen) {
     EXPECT_EQ(f.Write32(reg::kAcquisitionStart, 1), 0x8004);
     EXPECT_EQ(f.Write32(reg::kAcquisitionStop, 1), 0x8004);
     EXPECT_EQ(f.Write32(reg::kTlParamsLocked, 1), 0x8004);
-    // Centring is no batch feature: it stays checked and does nothing.
-    f.Set(reg::kCenterX, 1);
     EXPECT_TRUE(f.Take().empty());
 
     f.Set(reg::kStreamingEnd, 1);
-    EXPECT_EQ(f.Read32(reg::kOffsetX), 0u);
     EXPECT_EQ(f.Read32(0x10000018), 1u);
     EXPECT_EQ(f.Read32(0x10000024), 0u);
     EXPECT_EQ(f.Read32(0x10000030), 1u);
     EXPECT_EQ(f.Write32(reg::kStreamingEnd, 1), 0x8004);
+}
+
+// Centring acts at once on the applied geometry and has no step at the batch end:
+// while a batch is open the two commands are refused as locked, not swallowed.
+TEST(Batch, CentringIsLockedWhileOpen) {
+    ModelFixture f;
+    f.Set(reg::kWidth, 1000);
+    f.Set(reg::kHeight, 1000);
+    f.Set(reg::kStreamingStart, 1);
+    f.Take();
+    for (const std::uint32_t command : {reg::kCenterX, reg::kCenterY}) {
+        EXPECT_EQ(f.Write32(command, 1), 0x8004) << std::hex << command;
+    }
+    EXPECT_EQ(f.Read32(0x10000244), 1u);  // HvkCenterX locked
+    EXPECT_EQ(f.Read32(0x10000250), 1u);  // HvkCenterY locked
+    EXPECT_EQ(f.Read32(0x10000314), 0u);  // OffsetX itself is recorded unchecked
+    EXPECT_TRUE(f.Take().empty());
+
+    f.Set(reg::kStreamingEnd, 1);
+    f.Take();
+    EXPECT_EQ(f.Read32(reg::kOffsetX), 0u);
+    EXPECT_EQ(f.Read32(0x10000244), 0u);
+    EXPECT_EQ(f.Read32(0x10000250), 0u);
+    f.Set(reg::kCenterX, 1);
+    f.Set(reg::kCenterY, 1);
+    EXPECT_EQ(f.Read32(reg::kOffsetX), 792u);  // (2592 - 1000) / 2 down to a multiple of 8
+    EXPECT_EQ(f.Read32(reg::kOffsetY), 472u);  // (1944 - 1000) / 2
 }
 
 TEST(Batch, TriggersAndPeriodicSignalMoveToAvailableEntriesAtTheEnd) {

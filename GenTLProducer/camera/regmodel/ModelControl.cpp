@@ -25,6 +25,7 @@ void RegisterModel::ApplyRules() {
     r.balanceLocked = balanceWhiteAuto_.applied != 0 && active;
     r.triggerLocked = active;
     r.offsetsLocked = scalingEnable_.applied;
+    r.centeringLocked = r.offsetsLocked || batchOpen_;
     r.gammaLocked = colorSpace_.applied == 1;
     r.tlParamsLocked = batchOpen_;
     r.streamingStartAvailable = !active && tlParamsLocked_ == 0 && !batchOpen_;
@@ -46,8 +47,8 @@ void RegisterModel::ApplyRules() {
     }
     SetFlag(offsetXNode_, WriteLocked, r.offsetsLocked);
     SetFlag(offsetYNode_, WriteLocked, r.offsetsLocked);
-    SetFlag(centerXNode_, WriteLocked, r.offsetsLocked);
-    SetFlag(centerYNode_, WriteLocked, r.offsetsLocked);
+    SetFlag(centerXNode_, WriteLocked, r.centeringLocked);
+    SetFlag(centerYNode_, WriteLocked, r.centeringLocked);
     SetFlag(gammaNode_, WriteLocked, r.gammaLocked);
     SetFlag(tlParamsNode_, WriteLocked, r.tlParamsLocked);
 

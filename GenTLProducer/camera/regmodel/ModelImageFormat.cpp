@@ -43,20 +43,14 @@ void RegisterModel::OnOffsetY(int) {
     }
 }
 
-// Centring uses the sensor size, not WidthMax. Like every handler here it does
-// nothing while a batch is open.
+// Centring uses the sensor size, not WidthMax. The commands are write-locked
+// while a batch is open, so they never reach here then.
 void RegisterModel::OnCenterX(int) {
-    if (batchOpen_) {
-        return;
-    }
     offsetX_.written = CentredOffset(model::kSensorWidth, width_.applied);
     ApplyOffsetX();
 }
 
 void RegisterModel::OnCenterY(int) {
-    if (batchOpen_) {
-        return;
-    }
     offsetY_.written = CentredOffset(model::kSensorHeight, height_.applied);
     ApplyOffsetY();
 }

@@ -94,8 +94,8 @@ void RegisterModel::BuildStatusRegisters() {
     devicePathNode_ = Place<ModelStringRO>(0x10000144, rt_, &RuntimeMCM::GetDevicePath);
     firmwareVersionNode_->SetLength(236);
     devicePathNode_->SetLength(255);
-    Place<ModelBoolRO>(0x10000244, &rules_.offsetsLocked);
-    Place<ModelBoolRO>(0x10000250, &rules_.offsetsLocked);
+    Place<ModelBoolRO>(0x10000244, &rules_.centeringLocked);
+    Place<ModelBoolRO>(0x10000250, &rules_.centeringLocked);
     // Availability and implementation of the six factory commands.
     for (std::uint32_t command = 0; command < 6; ++command) {
         Place<ModelBoolRO>(0x10000260 + 0xC * command, &factoryAccess_);

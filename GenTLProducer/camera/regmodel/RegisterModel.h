@@ -95,6 +95,10 @@ private:
         bool balanceLocked = false;   // L4
         bool triggerLocked = false;   // L5
         bool offsetsLocked = false;   // L6
+        // L6 for the centring commands, which are also locked while a batch is
+        // open: they act on the applied geometry at once and the batch end has no
+        // step for them.
+        bool centeringLocked = false;
         bool gammaLocked = false;     // L7
         bool tlParamsLocked = false;  // L8
         bool streamingStartAvailable = false;
