@@ -166,9 +166,11 @@ TEST_F(Acquisition, RefusedCaptureSetUpLeavesTheStreamIdle) {
     }
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     EXPECT_TRUE(grabbing());
+    ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
     EVENT_NEW_BUFFER_DATA data{};
     size_t size = sizeof data;
     EXPECT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
     ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
     CloseAll(stream, buffers);
 }

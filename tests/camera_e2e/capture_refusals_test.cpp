@@ -27,13 +27,13 @@ struct Refusal {
 const char* const kStartFailed = "Failed to start capturing (V4lXApi call failed with error code 0x1)";
 
 const Refusal kRefusals[] = {
-    {"format unreadable", VIDIOC_G_FMT, EIO, 1, kOwnRecord, GC_ERR_ERROR, PREPARE_FAILED("1")},
-    {"format busy twice", VIDIOC_S_FMT, EBUSY, 2, kOwnRecord, GC_ERR_ERROR, PREPARE_FAILED("1")},
-    {"no memory mapping", VIDIOC_REQBUFS, EINVAL, 1, kOwnRecord, GC_ERR_ERROR, PREPARE_FAILED("3")},
-    {"buffers not granted", VIDIOC_REQBUFS, ENOMEM, 1, kOwnRecord, GC_ERR_ERROR, PREPARE_FAILED("a")},
-    {"buffer not queryable", VIDIOC_QUERYBUF, EINVAL, 1, kOwnRecord, GC_ERR_ERROR, PREPARE_FAILED("b")},
-    {"buffer not queued", VIDIOC_QBUF, EIO, 1, kOwnRecord, GC_ERR_SUCCESS, kStartFailed},
-    {"stream not switched on", VIDIOC_STREAMON, EIO, 1, kOwnRecord, GC_ERR_SUCCESS, kStartFailed},
+    {"format unreadable", VIDIOC_G_FMT, EIO, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, PREPARE_FAILED("1")},
+    {"format busy twice", VIDIOC_S_FMT, EBUSY, 2, kOwnRecord, GC_ERR_RESOURCE_IN_USE, PREPARE_FAILED("1")},
+    {"no memory mapping", VIDIOC_REQBUFS, EINVAL, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, PREPARE_FAILED("3")},
+    {"buffers not granted", VIDIOC_REQBUFS, ENOMEM, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, PREPARE_FAILED("a")},
+    {"buffer not queryable", VIDIOC_QUERYBUF, EINVAL, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, PREPARE_FAILED("b")},
+    {"buffer not queued", VIDIOC_QBUF, EIO, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, kStartFailed},
+    {"stream not switched on", VIDIOC_STREAMON, EIO, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, kStartFailed},
     {"stream not switched off", VIDIOC_STREAMOFF, EIO, 1, GC_ERR_SUCCESS, GC_ERR_SUCCESS,
      "Failed to finish capturing (V4lXApi call failed with error code 0xa)"},
 };
@@ -44,11 +44,13 @@ protected:
     // A start that delivers a frame, and a stop; the capture is unprepared after it.
     void CaptureOneFrame(void* event, void* stream) {
         ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
         EVENT_NEW_BUFFER_DATA data{};
         size_t size = sizeof data;
         ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
         EXPECT_FALSE(BufferInfo<bool8_t>(stream, data.BufferHandle, BUFFER_INFO_IS_INCOMPLETE));
         ASSERT_EQ(g.DSQueueBuffer(stream, data.BufferHandle), GC_ERR_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
         ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
     }
 };

@@ -46,6 +46,7 @@ TEST_F(Descriptors, EveryDescriptorOfTheProducerIsClosedOnExec) {
     void* event = nullptr;
     ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
     EVENT_NEW_BUFFER_DATA data{};
     size_t size = sizeof data;
     ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
@@ -69,6 +70,7 @@ TEST_F(Descriptors, EveryDescriptorOfTheProducerIsClosedOnExec) {
         EXPECT_TRUE(flags & O_CLOEXEC) << std::hex << "node opened with flags 0x" << flags;
     }
 
+    ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
     ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
     CloseAll(stream, buffers);
 }

@@ -275,6 +275,7 @@ TEST_F(Refusals, ReadinessIsAnErrorWhileTheNodeDoesNotStream) {
     simcam::StreamingNode& stream = simcam::StreamingOf(*node);
     simcam::StreamConfig manual;
     manual.framesPerSecond = 0;
+    manual.followIsp = false;  // readiness is the driver's alone
     stream.SetConfig(manual);
     auto ready = [this](int timeoutMs) {
         pollfd p{fd, POLLIN, 0};
