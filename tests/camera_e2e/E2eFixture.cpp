@@ -85,6 +85,15 @@ void StreamingCamera::OpenStream(void* camera, void** stream, size_t* payload) {
     ASSERT_EQ(g.DSGetInfo(*stream, STREAM_INFO_PAYLOAD_SIZE, &type, payload, &size), GC_ERR_SUCCESS);
 }
 
+void StreamingCamera::AnnounceBuffers(void* stream, size_t size, std::vector<void*>& buffers, bool queue) {
+    for (void*& buffer : buffers) {
+        ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, size, nullptr, &buffer), GC_ERR_SUCCESS);
+        if (queue) {
+            ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
+        }
+    }
+}
+
 void StreamingCamera::WriteFeature(uint64_t address, uint32_t value) {
     size_t size = sizeof value;
     ASSERT_EQ(g.GCWritePort(port, address, &value, &size), GC_ERR_SUCCESS) << std::hex << address;

@@ -68,6 +68,9 @@ protected:
     void OpenCamera();
     // Opens Stream0 of the open camera `device` and reads its payload size.
     void OpenStream(void* device, void** stream, size_t* payload);
+    // Fills `buffers` with buffers of `size` bytes the producer allocates and
+    // announces to `stream`, queued when `queue` is set.
+    void AnnounceBuffers(void* stream, size_t size, std::vector<void*>& buffers, bool queue = true);
     // A 32-bit feature register of the open camera, through its remote port.
     void WriteFeature(uint64_t address, uint32_t value);
     uint32_t ReadFeature(uint64_t address);

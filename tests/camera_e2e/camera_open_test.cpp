@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "camera_e2e/V4lDeviceFixture.h"
 #include "mcm/LogStream.h"
 #include "simcam/Ap1302Model.h"
 #include "simcam/Simcam.h"
@@ -17,40 +18,7 @@
 
 namespace {
 
-constexpr const char* kPath = "/dev/video4";
-
-class CameraOpen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        simcam::RemoveAllNodes();
-        savedLog_ = GetMcmLogSettings();
-        savedTrace_ = V4lX::GetTraceSettings();
-        McmLogSettings console;  // WARNING and ERROR lines on standard error only
-        console.syslogLevel = 0;
-        console.kernelLevel = 0;
-        console.consoleLevel = kMcmWarning;
-        SetMcmLogSettingsForTesting(console);
-        V4lX::SetTraceSettingsForTesting({0, 0});
-        node_ = simcam::AddCamera("Brixmo", kPath);
-        info_.devicePath = kPath;
-        device_ = V4lX::Device::Create();
-    }
-    void TearDown() override {
-        V4lX::Device::Destroy(device_);
-        SetMcmLogSettingsForTesting(savedLog_);
-        V4lX::SetTraceSettingsForTesting(savedTrace_);
-        simcam::RemoveAllNodes();
-        EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
-    }
-
-    std::shared_ptr<simcam::Node> node_;
-    V4lX::DeviceDiscoveryInfo info_;
-    V4lX::Device* device_ = nullptr;
-
-private:
-    McmLogSettings savedLog_;
-    V4lX::TraceSettings savedTrace_;
-};
+class CameraOpen : public V4lDeviceFixture {};
 
 struct OpenFailure {
     const char* name;

@@ -61,10 +61,7 @@ TEST_F(CaptureRefusals, EachRefusedRequestIsReportedAndTheNextStartDelivers) {
     size_t payload = 0;
     ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
     std::vector<void*> buffers(2);
-    for (void*& buffer : buffers) {
-        ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, payload, nullptr, &buffer), GC_ERR_SUCCESS);
-        ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
-    }
+    ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload, buffers));
     void* event = nullptr;
     ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
     simcam::StreamingNode& node = simcam::StreamingOf(*camera);

@@ -30,10 +30,7 @@ protected:
         source->SetConfig(manual);
         ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
         buffers.resize(count);
-        for (void*& buffer : buffers) {
-            ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, payload + slack, nullptr, &buffer), GC_ERR_SUCCESS);
-            ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
-        }
+        ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload + slack, buffers));
         ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &newBuffer), GC_ERR_SUCCESS);
         ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
         ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
@@ -118,9 +115,7 @@ TEST_F(Delivery, BufferHandlesAreValidOnlyWithTheirOwnStream) {
     ASSERT_NO_FATAL_FAILURE(OpenStream(otherDevice, &other, &otherPayload));
     ASSERT_NO_FATAL_FAILURE(StartStreaming(2, 0));
     std::vector<void*> otherBuffers(2);
-    for (void*& buffer : otherBuffers) {
-        ASSERT_EQ(g.DSAllocAndAnnounceBuffer(other, otherPayload, nullptr, &buffer), GC_ERR_SUCCESS);
-    }
+    ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(other, otherPayload, otherBuffers, false));
     ASSERT_EQ(g.DSQueueBuffer(other, otherBuffers[0]), GC_ERR_SUCCESS);
 
     // A revoked buffer of this stream whose slot a new buffer took.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "camera_e2e/V4lDeviceFixture.h"
 #include "mcm/LogStream.h"
 #include "simcam/Ap1302Model.h"
 #include "simcam/Simcam.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kPath = "/dev/video4";
 constexpr std::uint16_t kExpectedChecksum = 0x92D0;  // the Brixmo image's
 constexpr std::uint16_t kOtherChecksum = 0x1234;
 
@@ -47,39 +47,9 @@ void PrintTo(const BootState& state, std::ostream* os) {
     *os << state.name;
 }
 
-class IspBootRecovery : public ::testing::TestWithParam<BootState> {
+class IspBootRecovery : public V4lDeviceFixture, public ::testing::WithParamInterface<BootState> {
 protected:
-    void SetUp() override {
-        simcam::RemoveAllNodes();
-        savedLog_ = GetMcmLogSettings();
-        savedTrace_ = V4lX::GetTraceSettings();
-        McmLogSettings console;  // WARNING and ERROR lines on standard error only
-        console.syslogLevel = 0;
-        console.kernelLevel = 0;
-        console.consoleLevel = kMcmWarning;
-        SetMcmLogSettingsForTesting(console);
-        V4lX::SetTraceSettingsForTesting({0, 0});
-        node_ = simcam::AddCamera("Brixmo", kPath);
-        info_.devicePath = kPath;
-        device_ = V4lX::Device::Create();
-    }
-    void TearDown() override {
-        V4lX::Device::Destroy(device_);
-        SetMcmLogSettingsForTesting(savedLog_);
-        V4lX::SetTraceSettingsForTesting(savedTrace_);
-        simcam::RemoveAllNodes();
-        EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
-    }
-
     simcam::Ap1302Model& Isp() { return IspOf(*node_); }
-
-    std::shared_ptr<simcam::Node> node_;
-    V4lX::DeviceDiscoveryInfo info_;
-    V4lX::Device* device_ = nullptr;
-
-private:
-    McmLogSettings savedLog_;
-    V4lX::TraceSettings savedTrace_;
 };
 
 TEST_P(IspBootRecovery, OpenResetsAnIspLeftPartWayOnceAndUploadsAgain) {

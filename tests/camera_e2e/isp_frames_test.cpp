@@ -71,10 +71,7 @@ protected:
     void StartStream(int count = 3) {
         ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
         buffers.resize(count);
-        for (void*& buffer : buffers) {
-            ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, payload, nullptr, &buffer), GC_ERR_SUCCESS);
-            ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
-        }
+        ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload, buffers));
         ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &newBuffer), GC_ERR_SUCCESS);
         ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     }
