@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "simcam/ExtControl.h"
 #include "simcam/Simcam.h"
 #include "simcam/Streaming.h"
 
@@ -40,14 +41,7 @@ protected:
     }
 
     int Control(unsigned long request, std::uint32_t id, void* record, std::uint32_t size) {
-        v4l2_ext_control control{};
-        control.id = id;
-        control.size = size;
-        control.ptr = record;
-        v4l2_ext_controls controls{};
-        controls.count = 1;
-        controls.controls = &control;
-        return ioctl(fd, request, &controls);
+        return ExtControl(fd, request, id, record, size);
     }
 
     // One register transfer as the driver's control carries it: 0, or the errno

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "simcam/ExtControl.h"
 #include "simcam/Simcam.h"
 
 namespace {
@@ -37,22 +38,6 @@ std::vector<std::string> Glob(const char* pattern) {
     return paths;
 }
 
-int GetControl(int fd, unsigned long request, std::uint32_t id, void* record, std::uint32_t size,
-               std::int32_t* value = nullptr) {
-    v4l2_ext_control control{};
-    control.id = id;
-    control.size = size;
-    control.ptr = record;
-    v4l2_ext_controls controls{};
-    controls.count = 1;
-    controls.controls = &control;
-    const int r = ioctl(fd, request, &controls);
-    if (value != nullptr) {
-        *value = control.value;
-    }
-    return r;
-}
-
 TEST_F(SimcamTest, ListsOpensAndStatsOnlyLiveNodes) {
     simcam::AddCamera("Brixmo", "/dev/video2");
     simcam::AddCamera("Plomvex", "/dev/video10");
@@ -73,7 +58,7 @@ TEST_F(SimcamTest, ListsOpensAndStatsOnlyLiveNodes) {
     EXPECT_EQ(stat("/dev/video2", &st), -1);
     EXPECT_EQ(errno, ENOENT);
     std::int32_t value = 0;
-    EXPECT_EQ(GetControl(fd, VIDIOC_G_EXT_CTRLS, 0x00981001, nullptr, 0, &value), -1);
+    EXPECT_EQ(ExtControl(fd, VIDIOC_G_EXT_CTRLS, 0x00981001, nullptr, 0, &value), -1);
     EXPECT_EQ(errno, ENODEV);
     EXPECT_EQ(close(fd), 0);
     EXPECT_EQ(open("/dev/video2", O_RDONLY), -1);
@@ -86,11 +71,11 @@ TEST_F(SimcamTest, AnswersPrivateControlsAndCarriesTransfers) {
     ASSERT_GE(fd, 0);
 
     std::int32_t version = 0;
-    ASSERT_EQ(GetControl(fd, VIDIOC_G_EXT_CTRLS, 0x00981001, nullptr, 0, &version), 0);
+    ASSERT_EQ(ExtControl(fd, VIDIOC_G_EXT_CTRLS, 0x00981001, nullptr, 0, &version), 0);
     EXPECT_EQ(version, 0x00010000);
 
     std::uint8_t info[464] = {};
-    ASSERT_EQ(GetControl(fd, VIDIOC_G_EXT_CTRLS, 0x00981003, info, sizeof info), 0);
+    ASSERT_EQ(ExtControl(fd, VIDIOC_G_EXT_CTRLS, 0x00981003, info, sizeof info), 0);
     std::uint32_t magic;
     std::memcpy(&magic, info, 4);
     EXPECT_EQ(magic, 0x050991B0u);
@@ -105,11 +90,11 @@ TEST_F(SimcamTest, AnswersPrivateControlsAndCarriesTransfers) {
     const std::uint16_t length = 2;
     std::memcpy(record + 258, &length, 2);
     record[260] = 2;
-    ASSERT_EQ(GetControl(fd, VIDIOC_S_EXT_CTRLS, 0x00981002, record, sizeof record), 0);
+    ASSERT_EQ(ExtControl(fd, VIDIOC_S_EXT_CTRLS, 0x00981002, record, sizeof record), 0);
     std::memset(record + 2, 0, 256);
     record[260] = 1;
-    ASSERT_EQ(GetControl(fd, VIDIOC_S_EXT_CTRLS, 0x00981002, record, sizeof record), 0);
-    ASSERT_EQ(GetControl(fd, VIDIOC_G_EXT_CTRLS, 0x00981002, record, sizeof record), 0);
+    ASSERT_EQ(ExtControl(fd, VIDIOC_S_EXT_CTRLS, 0x00981002, record, sizeof record), 0);
+    ASSERT_EQ(ExtControl(fd, VIDIOC_G_EXT_CTRLS, 0x00981002, record, sizeof record), 0);
     EXPECT_EQ(record[2], 0xAB);
     EXPECT_EQ(record[3], 0xCD);
     std::uint8_t isp[2];
