@@ -42,7 +42,7 @@ public:
     // with the greatest start not above the address. Throws std::range_error when
     // no window starts at or below the address or the bytes reach past that
     // window's end. A length of 0 only maps the address (the end itself passes).
-    std::uint16_t MapAddress(std::uint16_t deviceAddress, std::uint64_t length = 0) const;
+    std::uint16_t MapAddress(std::uint16_t deviceAddress, std::uint64_t length) const;
 
     // Adds a window (logged); a window with the start of an existing one is ignored.
     void AddMapping(const AddressMapping& mapping);
