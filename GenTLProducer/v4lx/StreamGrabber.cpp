@@ -306,10 +306,7 @@ std::uint32_t StreamGrabber::PrepareLowLevelCaptureEngine() {
             // A driver keeps refusing the format while it holds buffers, which it
             // does when an earlier release failed with the stream still on: they
             // go now. Holding none, the request changes nothing.
-            v4l2_requestbuffers release{};
-            release.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            release.memory = V4L2_MEMORY_MMAP;
-            xioctl(VIDIOC_REQBUFS, &release);
+            RequestNoBuffers();
             fmt = requested;
             failed = xioctl(VIDIOC_S_FMT, &fmt) == -1;
         }
@@ -388,17 +385,20 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
     if (m_deviceLost.load()) {
         return kStatusOk;
     }
-    std::uint32_t result = kStatusOk;
+    if (RequestNoBuffers() == -1) {
+        int err = errno;
+        CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));
+        return kStatusRequestFailed;
+    }
+    return kStatusOk;
+}
+
+int StreamGrabber::RequestNoBuffers() {
     v4l2_requestbuffers req{};
     req.count = 0;
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
-    if (xioctl(VIDIOC_REQBUFS, &req) == -1) {
-        int err = errno;
-        CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));
-        result = kStatusRequestFailed;
-    }
-    return result;
+    return xioctl(VIDIOC_REQBUFS, &req);
 }
 
 }  // namespace V4lX

@@ -136,6 +136,9 @@ private:
     std::uint32_t PrepareLowLevelCaptureEngine();
     std::uint32_t InitMmap();
     std::uint32_t ReleaseBuffers();
+    // VIDIOC_REQBUFS with count 0: the driver frees the buffers it holds. -1 and
+    // errno set when it refuses.
+    int RequestNoBuffers();
     std::uint32_t queueBuffers_io_mmap();
     void GrabLoop();
     void WakeGrabThread();
