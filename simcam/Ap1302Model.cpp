@@ -31,6 +31,9 @@ constexpr std::uint16_t kPreviewMaxFps = 0x2020;
 constexpr std::uint32_t kRefClock48Mhz = 0x300000;  // 48.0 in 16.16 fixed point
 constexpr std::uint32_t kDivSpiWritten = 124;       // divider 62 in bits 7-1
 constexpr unsigned kAllPllRegisters = (1u << 12) - 1;
+// The table's keys are its rates rounded to 1 kbit/s: a link whose rate lies
+// within that rounding below a key runs at the key's record.
+constexpr double kKeyRoundingMbps = 0.001;
 
 // The CSI PLL table as the ISP firmware release defines it: the same generated
 // records the product's table holds.
@@ -265,7 +268,7 @@ bool Ap1302Model::PllRegistersMatchTheLaneRate() const {
     }
     const CsiPllSetting* record = nullptr;
     for (const CsiPllSetting& r : kPllRecords) {
-        if (r.laneDatarateMbps <= laneDatarateMbps) {
+        if (r.laneDatarateMbps <= laneDatarateMbps + kKeyRoundingMbps) {
             record = &r;
         }
     }
