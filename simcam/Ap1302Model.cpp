@@ -14,8 +14,6 @@ namespace {
 using R = Ap1302Registers;
 
 constexpr std::uint16_t kStageRunning = 0xFFFF;
-constexpr std::uint16_t kStallRequest = 1u << 8;
-constexpr std::uint16_t kStalled = 1u << 9;
 constexpr std::uint16_t kAtomicBusy = 1u << 0;
 constexpr std::uint16_t kAtomicOpen = 1;
 constexpr std::uint16_t kDmaModeBits = 0x7;
@@ -27,10 +25,12 @@ constexpr std::uint16_t kSensorReg301AValue = 0x0218;
 
 constexpr std::uint16_t kStagePll = 1;
 constexpr std::uint16_t kStageRest = 2;
-constexpr std::uint16_t kPreviewMaxFps = 0x2020;
 constexpr std::uint32_t kRefClock48Mhz = 0x300000;  // 48.0 in 16.16 fixed point
 constexpr std::uint32_t kDivSpiWritten = 124;       // divider 62 in bits 7-1
 constexpr unsigned kAllPllRegisters = (1u << 12) - 1;
+// The table's keys are its rates rounded to 1 kbit/s: a link whose rate lies
+// within that rounding below a key runs at the key's record.
+constexpr double kKeyRoundingMbps = 0.001;
 
 // The CSI PLL table as the ISP firmware release defines it: the same generated
 // records the product's table holds.
@@ -104,8 +104,8 @@ void Ap1302Model::Read(std::uint16_t address, std::uint8_t* data, std::size_t le
     if (Covers(address, length, R::kSysStart)) {
         if (stallBusy_ > 0) {
             --stallBusy_;
-        } else if ((Peek16(R::kSysStart) & kStallRequest) != 0) {
-            Poke16(R::kSysStart, (Peek16(R::kSysStart) ^ kStalled) & ~kStallRequest);
+        } else if ((Peek16(R::kSysStart) & R::kSysStartStallRequest) != 0) {
+            Poke16(R::kSysStart, (Peek16(R::kSysStart) ^ R::kSysStartStalled) & ~R::kSysStartStallRequest);
         }
     }
     if (Covers(address, length, R::kBootdataChecksum) && checksumPending_ >= 0 && checksumPending_-- == 0) {
@@ -156,9 +156,9 @@ void Ap1302Model::Write(std::uint16_t address, const std::uint8_t* data, std::si
             AfterWrite16(reg, reg == R::kBootdataStage ? previousStage : previousSysStart);
         }
     }
-    if (Covers(address, length, kPreviewMaxFps) && faults.maxFrameRate > 0) {
+    if (Covers(address, length, R::kPreviewMaxFps) && faults.maxFrameRate > 0) {
         const auto limit = static_cast<std::uint16_t>(std::lround(faults.maxFrameRate * 256));
-        Poke16(kPreviewMaxFps, std::min(Peek16(kPreviewMaxFps), limit));
+        Poke16(R::kPreviewMaxFps, std::min(Peek16(R::kPreviewMaxFps), limit));
     }
 }
 
@@ -187,14 +187,15 @@ void Ap1302Model::AfterWrite16(std::uint16_t address, std::uint16_t previous) {
             break;
         case R::kSysStart: {
             // Bit 9 is the ISP's own; a request while a change is in progress is ignored.
-            const bool inProgress = (previous & kStallRequest) != 0;
-            std::uint16_t next = static_cast<std::uint16_t>((value & ~kStalled) | (previous & kStalled));
+            const bool inProgress = (previous & R::kSysStartStallRequest) != 0;
+            std::uint16_t next =
+                static_cast<std::uint16_t>((value & ~R::kSysStartStalled) | (previous & R::kSysStartStalled));
             if (inProgress) {
-                next |= kStallRequest;
-            } else if ((value & kStallRequest) != 0) {
+                next |= R::kSysStartStallRequest;
+            } else if ((value & R::kSysStartStallRequest) != 0) {
                 stallBusy_ = faults.stallBusyReads;
                 if (stallBusy_ == 0) {
-                    next = (next ^ kStalled) & ~kStallRequest;
+                    next = (next ^ R::kSysStartStalled) & ~R::kSysStartStallRequest;
                 }
             }
             Poke16(R::kSysStart, next);
@@ -265,7 +266,7 @@ bool Ap1302Model::PllRegistersMatchTheLaneRate() const {
     }
     const CsiPllSetting* record = nullptr;
     for (const CsiPllSetting& r : kPllRecords) {
-        if (r.laneDatarateMbps <= laneDatarateMbps) {
+        if (r.laneDatarateMbps <= laneDatarateMbps + kKeyRoundingMbps) {
             record = &r;
         }
     }

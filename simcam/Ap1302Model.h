@@ -44,6 +44,8 @@ struct Ap1302Registers {
     static constexpr std::uint16_t kAwbCtrl = 0x5100;
     static constexpr std::uint16_t kBootdataStage = 0x6002;
     static constexpr std::uint16_t kSysStart = 0x601A;
+    static constexpr std::uint16_t kSysStartStallRequest = 1u << 8;  // SYS_START bits
+    static constexpr std::uint16_t kSysStartStalled = 1u << 9;
     static constexpr std::uint16_t kSensorSelect = 0x600C;  // SENSOR bits 1-0 (0: test patterns), TP_MODE 11-8
     static constexpr std::uint16_t kPrimarySensorSip = 0x604A;
     static constexpr std::uint16_t kDmaSource = 0x60A0;
@@ -56,9 +58,15 @@ struct Ap1302Registers {
     // PLL and clock-divider registers (32-bit), in the order the loader writes them.
     static constexpr std::uint16_t kPllRegisters[12] = {0x6024, 0x602C, 0x6038, 0x2050, 0x2054, 0x2058,
                                                         0x205C, 0x2064, 0x2068, 0x206C, 0x2070, 0x2074};
+    // The output window, edges as s16 fractions of the sensor size (14 fraction bits).
+    static constexpr std::uint16_t kRoiX0 = 0x2004;
+    static constexpr std::uint16_t kRoiY0 = 0x2006;
+    static constexpr std::uint16_t kRoiX1 = 0x2008;
+    static constexpr std::uint16_t kRoiY1 = 0x200A;
+    static constexpr std::uint16_t kPreviewMaxFps = 0x2020;  // unsigned, 8 fraction bits
     // Registers written through an atomic update: PREVIEW_ROI_X0 .. PREVIEW_ROI_Y1.
-    static constexpr std::uint16_t kAtomicFirst = 0x2004;
-    static constexpr std::uint16_t kAtomicEnd = 0x200C;
+    static constexpr std::uint16_t kAtomicFirst = kRoiX0;
+    static constexpr std::uint16_t kAtomicEnd = kRoiY1 + 2;
 };
 
 // Fault knobs. Counts of reads count down with each read of that register.

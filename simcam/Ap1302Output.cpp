@@ -9,13 +9,7 @@ namespace {
 constexpr std::uint16_t kTriggerCtrl = 0x1186;  // MODE bits 1-0, SYNC_MODE bits 3-2
 constexpr std::uint16_t kPreviewWidth = 0x2000;
 constexpr std::uint16_t kPreviewHeight = 0x2002;
-constexpr std::uint16_t kRoiX0 = 0x2004;
-constexpr std::uint16_t kRoiY0 = 0x2006;
-constexpr std::uint16_t kRoiX1 = 0x2008;
-constexpr std::uint16_t kRoiY1 = 0x200A;
 constexpr std::uint16_t kPreviewOutFmt = 0x2012;
-constexpr std::uint16_t kPreviewMaxFps = 0x2020;  // unsigned, 8 fraction bits
-constexpr std::uint16_t kSysStartStalled = 1u << 9;
 constexpr std::uint16_t kTpColors[4] = {0x6042, 0x6044, 0x6048, 0x6046};  // R, GR, GB, B
 constexpr std::uint16_t kTriggerFromLine = 3;
 constexpr std::uint16_t kTriggerFromPeriodicSignal = 2;
@@ -31,17 +25,17 @@ IspOutput Ap1302Model::Output() const {
     using R = Ap1302Registers;
     IspOutput out;
     out.running = FirmwareRunning();
-    out.stalled = (Peek16(R::kSysStart) & kSysStartStalled) != 0;
+    out.stalled = (Peek16(R::kSysStart) & R::kSysStartStalled) != 0;
     out.width = Peek16(kPreviewWidth);
     out.height = Peek16(kPreviewHeight);
     out.format = Peek16(kPreviewOutFmt);
     out.sensorWidth = Peek16(R::kSensorWidthPhy);
     out.sensorHeight = Peek16(R::kSensorHeightPhy);
 
-    const double x0 = Fraction(Peek16(kRoiX0));
-    const double y0 = Fraction(Peek16(kRoiY0));
-    const double x1 = Fraction(Peek16(kRoiX1));
-    const double y1 = Fraction(Peek16(kRoiY1));
+    const double x0 = Fraction(Peek16(R::kRoiX0));
+    const double y0 = Fraction(Peek16(R::kRoiY0));
+    const double x1 = Fraction(Peek16(R::kRoiX1));
+    const double y1 = Fraction(Peek16(R::kRoiY1));
     const auto pixels = [](double fraction, std::uint32_t size) {
         return fraction <= 0 ? 0u : static_cast<std::uint32_t>(std::lround(fraction * size));
     };
@@ -57,7 +51,7 @@ IspOutput Ap1302Model::Output() const {
     for (int i = 0; i < 4; ++i) {
         out.testColors[i] = Peek16(kTpColors[i]);
     }
-    out.maxFramesPerSecond = Peek16(kPreviewMaxFps) / 256.0;
+    out.maxFramesPerSecond = Peek16(R::kPreviewMaxFps) / 256.0;
 
     const std::uint16_t trigger = Peek16(kTriggerCtrl);
     const bool armed = ((trigger >> 2) & 0x3) == 0;

@@ -585,39 +585,27 @@ double StreamingNode::FramesPerSecondLocked(bool haveIsp, const IspOutput& isp) 
 }
 
 bool StreamingNode::EmitFrame(const FrameSpec& frame) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    IspOutput isp;
-    const bool haveIsp = SampleIsp(lock, &isp);
-    if (!m_streaming || !IspSendsLocked(haveIsp, isp, false)) {
-        return false;
-    }
-    ProduceLocked(frame, m_config.followIsp ? &isp : nullptr, Clock::now());
-    return true;
+    return Emit(&frame, false);
 }
 
 bool StreamingNode::EmitFrame() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    IspOutput isp;
-    const bool haveIsp = SampleIsp(lock, &isp);
-    if (!m_streaming || !IspSendsLocked(haveIsp, isp, false)) {
-        return false;
-    }
-    FrameSpec frame;
-    frame.sequence = m_nextSequence;
-    ProduceLocked(frame, m_config.followIsp ? &isp : nullptr, Clock::now());
-    return true;
+    return Emit(nullptr, false);
 }
 
 bool StreamingNode::PulseTriggerLine() {
+    return Emit(nullptr, true);
+}
+
+bool StreamingNode::Emit(const FrameSpec* frame, bool triggered) {
     std::unique_lock<std::mutex> lock(m_mutex);
     IspOutput isp;
     const bool haveIsp = SampleIsp(lock, &isp);
-    if (!m_streaming || !IspSendsLocked(haveIsp, isp, true)) {
+    if (!m_streaming || !IspSendsLocked(haveIsp, isp, triggered)) {
         return false;
     }
-    FrameSpec frame;
-    frame.sequence = m_nextSequence;
-    ProduceLocked(frame, &isp, Clock::now());
+    FrameSpec next;
+    next.sequence = m_nextSequence;
+    ProduceLocked(frame != nullptr ? *frame : next, m_config.followIsp ? &isp : nullptr, Clock::now());
     return true;
 }
 

@@ -160,6 +160,9 @@ private:
     bool SampleIsp(std::unique_lock<std::mutex>& lock, IspOutput* output);
     // Whether the ISP sends a frame now; counts a withheld one.
     bool IspSendsLocked(bool haveIsp, const IspOutput& isp, bool triggered);
+    // One frame on request (`frame`, or the next in sequence when null), or on a
+    // trigger pulse; whether the ISP sent it.
+    bool Emit(const FrameSpec* frame, bool triggered);
     StreamStats StatsLocked();
     void FreeBuffers();
     void StopLocked(std::unique_lock<std::mutex>& lock);

@@ -51,11 +51,11 @@ public:
         }
     }
     // The loader's order: clear, bootdata to the PLL offset, 1, PLLs, 2, the rest, 0xFFFF.
-    void Upload() {
+    void Upload(const std::uint32_t (&plls)[12] = kPll800) {
         Write16(R::kBootdataChecksum, 0);
         Bootdata(0, isp.pllOffset);
         Write16(R::kBootdataStage, 1);
-        WritePlls(kPll800);
+        WritePlls(plls);
         Write16(R::kBootdataStage, 2);
         Bootdata(isp.pllOffset, image.size() - isp.pllOffset);
         Write16(R::kBootdataStage, 0xFFFF);
@@ -159,6 +159,16 @@ TEST_F(Ap1302, PllRegistersMustFitTheLinksLaneRate) {
     isp.laneDatarateMbps = 1200.0;  // record 330, not the 800 Mbit/s one
     Upload();
     EXPECT_EQ(Read16(R::kBootdataStage), 1);
+}
+
+TEST_F(Ap1302, ALinkJustBelowAKeyRunsAtTheKeysRecord) {
+    // A 124,444,444 Hz link carries 248.888888 Mbit/s per lane: the table's key
+    // 248.889 is that rate rounded to 1 kbit/s, so its record (not 246.857's) fits.
+    constexpr std::uint32_t kPll248889[12] = {0x300000, 0x2F0301, 0x230200, 0x30007, 0x10003, 0x10000,
+                                              0x10005,  0x30007,  0x10003,  124,     0x2D,    0x100FF};
+    isp.laneDatarateMbps = 2.0 * 124444444 / 1e6;
+    Upload(kPll248889);
+    EXPECT_EQ(Read16(R::kBootdataStage), 0xFFFF);
 }
 
 TEST_F(Ap1302, ChecksumIsOfTheImageAsUploadedAndShowsOneReadLate) {
