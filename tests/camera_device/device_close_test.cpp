@@ -84,7 +84,7 @@ TEST_F(DeviceClose, WaitsForACallThatHoldsTheDevice) {
             closer = CurrentThreadId();
             device->Close();
         });
-        WaitUntilSleepingOutside(closer, {});
+        EXPECT_NE(WaitUntilSleepingOutside(closer, {}), -1) << "the close went through under the call";
         // Nothing is torn down under the call: the port handle it reads is
         // still served, and the camera still gives a stream.
         PORT_HANDLE again = nullptr;

@@ -34,39 +34,16 @@ const std::pair<std::uint16_t, std::uint32_t> kPll800[] = {
     {0x205C, 0x10005},  {0x2064, 0x30000},  {0x2068, 0x10003},  {0x206C, 124},     {0x2070, 0x2D},    {0x2074, 0x100FF},
 };
 
-class FullOpen : public ::testing::TestWithParam<Model> {
+class FullOpen : public CameraProducer, public ::testing::WithParamInterface<Model> {
 protected:
-    void SetUp() override {
-        simcam::RemoveAllNodes();
-        simcam::NodeConfig config;
-        config.path = kCameraPath;
-        config.identity.modelName = GetParam().name;
-        config.identity.serialNumber = "SIM00001";
-        camera = simcam::AddNode(config);
-        g.GCCloseLib();
-        ASSERT_EQ(g.GCInitLib(), GC_ERR_SUCCESS);
-    }
-    void TearDown() override {
-        g.GCCloseLib();
-        simcam::RemoveAllNodes();
-        EXPECT_EQ(simcam::OpenDescriptorCount(), 0u);
-    }
-
-    GenTLApi& g = GetParam().api();
-    std::shared_ptr<simcam::Node> camera;
+    FullOpen() : CameraProducer(GetParam().api(), GetParam().name) {}
 };
 
 TEST_P(FullOpen, LeavesTheIspRunningItsFirmwareWithThePllsOfTheLinkAndStalled) {
     const Model& m = GetParam();
-    void* system = nullptr;
-    void* iface = nullptr;
     void* device = nullptr;
-    ASSERT_EQ(g.TLOpen(&system), GC_ERR_SUCCESS);
-    ASSERT_EQ(g.TLUpdateInterfaceList(system, nullptr, 100), GC_ERR_SUCCESS);
-    ASSERT_EQ(g.TLOpenInterface(system, kInterfaceId, &iface), GC_ERR_SUCCESS);
-    ASSERT_EQ(g.IFUpdateDeviceList(iface, nullptr, 100), GC_ERR_SUCCESS);
-    const std::string id = std::string("Trelk:") + m.name + " (SIM00001)";
-    ASSERT_EQ(g.IFOpenDevice(iface, id.c_str(), DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenInterface());
+    ASSERT_EQ(g.IFOpenDevice(iface, CameraId().c_str(), DEVICE_ACCESS_CONTROL, &device), GC_ERR_SUCCESS);
     {
         auto lock = camera->Locked();
         auto& isp = dynamic_cast<simcam::Ap1302Model&>(camera->mcm.Isp());

@@ -60,11 +60,18 @@ inline CameraDevicePort* PortStandIn() {
     return reinterpret_cast<CameraDevicePort*>(&standIn);
 }
 
-inline simcam::StreamConfig ManualFrames() {
+// Frames at `framesPerSecond` (0: only when a test emits them), shaped by the
+// capture format alone: no camera module drives the ISP.
+inline simcam::StreamConfig CaptureOnly(double framesPerSecond) {
     simcam::StreamConfig config;
-    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
-    config.framesPerSecond = 0;
+    config.followIsp = false;
+    config.framesPerSecond = framesPerSecond;
     return config;
+}
+
+// Frames only when a test emits them.
+inline simcam::StreamConfig ManualFrames() {
+    return CaptureOnly(0);
 }
 
 class StreamFixture : public ::testing::Test {

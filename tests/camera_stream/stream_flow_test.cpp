@@ -160,10 +160,7 @@ TEST_F(StreamFlowTest, StopAfterTheRequestedNumberOfBuffersSucceeds) {
 }
 
 TEST_F(StreamFlowTest, FreeRunningSourceDeliversIncreasingFramesAcrossRestarts) {
-    simcam::StreamConfig config;
-    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
-    config.framesPerSecond = 400;
-    source->SetConfig(config);
+    source->SetConfig(CaptureOnly(400));
     OpenStream();
     QueueAll(Announce(4));
     for (int round = 0; round < 2; ++round) {
@@ -186,10 +183,7 @@ TEST_F(StreamFlowTest, FreeRunningSourceDeliversIncreasingFramesAcrossRestarts) 
 }
 
 TEST_F(StreamFlowTest, ClosingWhileCapturingStopsTheGrabThreadBeforeReleasingBuffers) {
-    simcam::StreamConfig config;
-    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
-    config.framesPerSecond = 1000;
-    source->SetConfig(config);
+    source->SetConfig(CaptureOnly(1000));
     OpenStream();
     QueueAll(Announce(4));
     Start();
@@ -309,10 +303,7 @@ TEST_F(StreamFlowTest, AResultTakenBeforeItsCallbackLeavesNoWakeBehind) {
 }
 
 TEST_F(StreamFlowTest, StartsAndStopsRaceAWaiterThatRequeuesEveryBuffer) {
-    simcam::StreamConfig config;
-    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
-    config.framesPerSecond = 1000;
-    source->SetConfig(config);
+    source->SetConfig(CaptureOnly(1000));
     OpenStream();
     QueueAll(Announce(3));
     std::atomic<bool> done{false};

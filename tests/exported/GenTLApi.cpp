@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-bool LoadGenTL(const std::string& path, GenTLApi& api, std::string& error) {
-    api.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+bool LoadGenTL(const std::string& path, GenTLApi& api, std::string& error, int flags) {
+    api.library = dlopen(path.c_str(), flags);
     if (api.library == nullptr) {
         error = dlerror();
         return false;

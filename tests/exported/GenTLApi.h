@@ -2,6 +2,8 @@
 // 57 functions resolved by name.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <string>
 
 #include "gentl/GenTL.h"
@@ -10,7 +12,8 @@
 #define GENTL_FUNCTIONS(X)                                                                                            \
     X(GCInitLib)                                                                                                      \
     X(GCCloseLib)                                                                                                     \
-    X(GCGetInfo) X(GCGetLastError) X(TLOpen) X(TLClose) X(TLGetInfo) X(TLUpdateInterfaceList) X(TLGetNumInterfaces)   \
+    X(GCGetInfo)                                                                                                      \
+    X(GCGetLastError) X(TLOpen) X(TLClose) X(TLGetInfo) X(TLUpdateInterfaceList) X(TLGetNumInterfaces)                \
         X(TLGetInterfaceID) X(TLGetInterfaceInfo) X(TLOpenInterface) X(IFClose) X(IFGetInfo) X(IFUpdateDeviceList)    \
             X(IFGetNumDevices) X(IFGetDeviceID) X(IFGetDeviceInfo) X(IFOpenDevice) X(IFGetParentTL) X(DevClose)       \
                 X(DevGetInfo) X(DevGetNumDataStreams) X(DevGetDataStreamID) X(DevGetPort) X(DevOpenDataStream)        \
@@ -22,6 +25,8 @@
                                         X(GCGetPortInfo) X(GCGetPortURL) X(GCGetNumPortURLs) X(GCGetPortURLInfo)      \
                                             X(GCReadPort) X(GCWritePort) X(GCReadPortStacked) X(GCWritePortStacked)
 
+constexpr int kGenTLLoadFlags = RTLD_NOW | RTLD_LOCAL;
+
 struct GenTLApi {
 #define GENTL_MEMBER(name) P##name name = nullptr;
     GENTL_FUNCTIONS(GENTL_MEMBER)
@@ -29,10 +34,11 @@ struct GenTLApi {
     void* library = nullptr;
 };
 
-// Loads the file as a consumer loads a producer and resolves every function;
-// returns false (with the loader's message in `error`) when anything is missing.
-// The library stays loaded for the life of the process.
-bool LoadGenTL(const std::string& path, GenTLApi& api, std::string& error);
+// Loads the file as a consumer loads a producer (dlopen with `flags`, by default
+// RTLD_NOW | RTLD_LOCAL) and resolves every function; returns false (with the
+// loader's message in `error`) when anything is missing. The library stays
+// loaded for the life of the process.
+bool LoadGenTL(const std::string& path, GenTLApi& api, std::string& error, int flags = kGenTLLoadFlags);
 
 // The test producer built beside the tests, loaded once per process.
 GenTLApi& TestProducer();

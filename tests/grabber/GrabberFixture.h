@@ -51,12 +51,18 @@ private:
     int m_calls = 0;
 };
 
+// Frames at `framesPerSecond` (0: only when a test emits them), shaped by the
+// capture format alone: no camera module drives the ISP.
+inline simcam::StreamConfig CaptureOnly(double framesPerSecond) {
+    simcam::StreamConfig config;
+    config.followIsp = false;
+    config.framesPerSecond = framesPerSecond;
+    return config;
+}
+
 // Frames only when a test emits them.
 inline simcam::StreamConfig ManualFrames() {
-    simcam::StreamConfig config;
-    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
-    config.framesPerSecond = 0;
-    return config;
+    return CaptureOnly(0);
 }
 
 // The engine with its even-frame finish reachable (nothing in the producer turns it on).

@@ -167,10 +167,7 @@ TEST_F(FlowTest, FreeRunningSourceWithGapsAndErrorFlags) {
     faults.sequenceGapEvery = 3;
     faults.errorFlagEvery = 4;
     stream->SetFaults(faults);
-    simcam::StreamConfig config;
-    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
-    config.framesPerSecond = 500;
-    stream->SetConfig(config);
+    stream->SetConfig(CaptureOnly(500));
     const std::size_t payload = 64 * 16 * 2;
     std::vector<std::uint64_t> ids = Announce(4, payload);
     StartCapture();

@@ -11,9 +11,7 @@ namespace {
 class StressTest : public GrabberFixture {};
 
 TEST_F(StressTest, QueueAndCollectWhileStoppingAndClosing) {
-    simcam::StreamConfig config;
-    config.followIsp = false;  // the capture side alone: no camera module drives the ISP
-    config.framesPerSecond = 2000;
+    simcam::StreamConfig config = CaptureOnly(2000);
     config.render = false;
     stream->SetConfig(config);
     const std::vector<std::uint64_t> ids = Announce(6, 64 * 16 * 2);

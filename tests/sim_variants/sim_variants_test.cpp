@@ -42,17 +42,12 @@ GenTLApi& Load(const std::string& path, const char* cameras) {
     }
     setenv("SIMCAM_CAMERAS", cameras, 1);
     GenTLApi& api = loaded[path];
-    api.library = dlopen(path.c_str(), kLoadFlags);
-    unsetenv("SIMCAM_CAMERAS");
-    if (api.library == nullptr) {
-        ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
-        return api;
+    std::string error;
+    if (!LoadGenTL(path, api, error, kLoadFlags)) {
+        ADD_FAILURE() << "cannot load " << path << ": " << error;
+        api.library = nullptr;
     }
-#define RESOLVE(name)                                                \
-    api.name = reinterpret_cast<P##name>(dlsym(api.library, #name)); \
-    EXPECT_NE(api.name, nullptr) << #name;
-    GENTL_FUNCTIONS(RESOLVE)
-#undef RESOLVE
+    unsetenv("SIMCAM_CAMERAS");
     return api;
 }
 

@@ -565,9 +565,7 @@ TEST_P(EventCallDuringCloseTest, CloseWaitsForACallUnderWay) {
         closed = true;
     });
     // The close either waits, or goes through under the call's feet.
-    while (!closed && (closer == 0 || SleepingSyscall(closer) < 0)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitUntilSleepingOutside(closer, {});
     EXPECT_FALSE(closed) << "the stream closed under a call of its event";
     callGate.Open();
     EXPECT_EQ(result.get(), GC_ERR_SUCCESS);

@@ -31,10 +31,19 @@ inline long SleepingSyscall(pid_t tid) {
     return syscall >> number ? number : -1;
 }
 
+// Whether the thread still runs: an ended thread leaves the process's task list.
+inline bool ThreadAlive(pid_t tid) {
+    return ::access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0;
+}
+
 // Waits until the thread, once its id is known, sleeps in a system call other
-// than those given, and returns that call's number.
+// than those given, and returns that call's number; -1 when the thread ended
+// instead, so that a thread that never blocks fails the test rather than hangs it.
 inline long WaitUntilSleepingOutside(const std::atomic<pid_t>& tid, std::initializer_list<long> ignored) {
     for (;;) {
+        if (tid != 0 && !ThreadAlive(tid)) {
+            return -1;
+        }
         const long number = tid != 0 ? SleepingSyscall(tid) : -1;
         bool counts = number >= 0;
         for (long skip : ignored) {
