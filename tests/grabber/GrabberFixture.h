@@ -15,6 +15,7 @@
 
 #include "simcam/Simcam.h"
 #include "simcam/Streaming.h"
+#include "support/BlockedThread.h"
 #include "v4lx/StreamGrabber.h"
 
 namespace grabbertest {
@@ -40,15 +41,22 @@ public:
     void OnBufferAvailable() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_calls;
+        m_lastCaller = CurrentThreadId();
     }
     int Calls() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
+    // The kernel thread id of the thread that called last (the grab thread).
+    pid_t LastCaller() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastCaller;
+    }
 
 private:
     std::mutex m_mutex;
     int m_calls = 0;
+    pid_t m_lastCaller = 0;
 };
 
 // Frames at `framesPerSecond` (0: only when a test emits them), shaped by the

@@ -333,6 +333,11 @@ TEST_P(EvenFinishTest, FinishEndsOnAnEvenFrameCountWhereItCan) {
     for (int i = 0; i < c.frames; ++i) {
         Step({static_cast<std::uint32_t>(i), false});
     }
+    // The finish disarms the grab thread before it asks for the extra frame: only
+    // a thread already waiting for frames takes it.
+    // The first frame filled the one buffer (the rest were dropped) and told the listener from the grab thread.
+    ASSERT_TRUE(WaitUntil([&] { return listener.Calls() == 1; }));
+    ASSERT_TRUE(WaitUntilSleepingInPoll(listener.LastCaller()));
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(grabber.finishCapturing(), 0u);

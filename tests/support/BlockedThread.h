@@ -56,6 +56,28 @@ inline long WaitUntilSleepingOutside(const std::atomic<pid_t>& tid, std::initial
     }
 }
 
+// Whether the system call is one poll() sleeps in (poll where the architecture
+// has it, ppoll everywhere).
+inline bool IsPollCall(long number) {
+#ifdef SYS_poll
+    if (number == SYS_poll) {
+        return true;
+    }
+#endif
+    return number == SYS_ppoll;
+}
+
+// Waits until the thread sleeps in poll(); false when it ended instead.
+inline bool WaitUntilSleepingInPoll(pid_t tid) {
+    while (ThreadAlive(tid)) {
+        if (IsPollCall(SleepingSyscall(tid))) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 // Waits until the thread sleeps in a system call other than the ones poll()
 // sleeps in (poll where the architecture has it, ppoll everywhere).
 inline long WaitUntilSleepingOutsidePoll(const std::atomic<pid_t>& tid) {
