@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "exported/ProducerFixture.h"
+#include "support/BlockedThread.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 return;
             }
-            if (IsPoll(number)) {
+            if (IsPollCall(number)) {
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -67,14 +68,6 @@ protected:
         std::ifstream file("/proc/thread-self/syscall");
         long number = -1;
         return (file >> number) && number == SYS_read;
-    }
-    static bool IsPoll(long number) {
-#ifdef SYS_poll
-        if (number == SYS_poll) {
-            return true;
-        }
-#endif
-        return number == SYS_ppoll;
     }
 
     std::atomic<long> waiterThread{0};
