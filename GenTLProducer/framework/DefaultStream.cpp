@@ -158,23 +158,24 @@ GC_ERROR CDefaultStream::StartAcquisition(ACQ_START_FLAGS flags, uint64_t count)
     acquiring = true;
     numToAcquire = count;
     deliveredCount = 0;
-    GC_ERROR status = PrepareCapturing();
-    if (status == GC_ERR_SUCCESS) {
+    const GC_ERROR prepared = PrepareCapturing();
+    GC_ERROR status = prepared;
+    if (prepared == GC_ERR_SUCCESS) {
         LowLevelUpdateQueues();
         status = StartCapturing();
-        if (status != GC_ERR_SUCCESS) {
-            // Undo the set-up: buffers handed to the engine stay queued with
-            // the stream, and the next start prepares again.
-            acquiring = false;
-            const LastErrorKept kept;
-            UnprepareCapturing();
-        }
     }
     if (status != GC_ERR_SUCCESS) {
         // A failed start leaves the stream as it was: idle, with its counts.
         acquiring = false;
         numToAcquire = previousToAcquire;
         deliveredCount = previousDelivered;
+        if (prepared == GC_ERR_SUCCESS) {
+            // Undo the set-up: buffers handed to the engine stay queued with the
+            // stream, and the next start prepares again. The start's error stays
+            // the last error.
+            const LastErrorKept kept;
+            UnprepareCapturing();
+        }
     }
     return status;
 }
