@@ -117,16 +117,26 @@ protected:
         ASSERT_TRUE(preload == nullptr || std::string(preload).find("simcam") == std::string::npos)
             << "these checks need a process without the preloaded simulated camera";
     }
+
+    // Loads `file` for the parameter's model, initialises it and opens its system
+    // module into `system`.
+    GenTLApi& OpenSystem(const char* file, TL_HANDLE* system) {
+        GenTLApi& g = Load(file, GetParam().model);
+        EXPECT_NE(g.library, nullptr);
+        if (g.library != nullptr) {
+            EXPECT_EQ(g.GCInitLib(), GC_ERR_SUCCESS);
+            EXPECT_EQ(g.TLOpen(system), GC_ERR_SUCCESS);
+        }
+        return g;
+    }
 };
 
 // Opens the simulated camera and grabs a frame through the exported functions.
 TEST_P(SimVariant, OpensTheSimulatedCameraAndGrabsAFrame) {
     const Variant& v = GetParam();
-    GenTLApi& g = Load(v.simulation, v.model);
-    ASSERT_NE(g.library, nullptr);
-    ASSERT_EQ(g.GCInitLib(), GC_ERR_SUCCESS);
     TL_HANDLE system = nullptr;
-    ASSERT_EQ(g.TLOpen(&system), GC_ERR_SUCCESS);
+    GenTLApi& g = OpenSystem(v.simulation, &system);
+    ASSERT_NE(system, nullptr);
     const std::vector<std::string> devices = ListDevices(g, system);
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].find(std::string("Trelk:") + v.model + " (SIM"), 0u) << devices[0];
@@ -183,12 +193,9 @@ TEST_P(SimVariant, OpensTheSimulatedCameraAndGrabsAFrame) {
 // The deliverable, loaded the same way (after the variant or not), reaches only
 // the machine's own capture nodes: no simulated camera answers it.
 TEST_P(SimVariant, DeliverableFindsNoSimulatedCamera) {
-    const Variant& v = GetParam();
-    GenTLApi& g = Load(v.deliverable, v.model);
-    ASSERT_NE(g.library, nullptr);
-    ASSERT_EQ(g.GCInitLib(), GC_ERR_SUCCESS);
     TL_HANDLE system = nullptr;
-    ASSERT_EQ(g.TLOpen(&system), GC_ERR_SUCCESS);
+    GenTLApi& g = OpenSystem(GetParam().deliverable, &system);
+    ASSERT_NE(system, nullptr);
     for (const std::string& id : ListDevices(g, system)) {
         EXPECT_EQ(id.find("(SIM"), std::string::npos) << id;
     }
