@@ -94,6 +94,19 @@ void StreamingCamera::AnnounceBuffers(void* stream, size_t size, std::vector<voi
     }
 }
 
+void StreamingCamera::OpenStreamWithBuffers(size_t count, bool queue, size_t slack) {
+    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
+    buffers.resize(count);
+    ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload + slack, buffers, queue));
+    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &newBuffer), GC_ERR_SUCCESS);
+}
+
+void* StreamingCamera::Next(uint64_t timeoutMs) {
+    EVENT_NEW_BUFFER_DATA data{};
+    size_t size = sizeof data;
+    return g.EventGetData(newBuffer, &data, &size, timeoutMs) == GC_ERR_SUCCESS ? data.BufferHandle : nullptr;
+}
+
 void StreamingCamera::WriteFeature(uint64_t address, uint32_t value) {
     size_t size = sizeof value;
     ASSERT_EQ(g.GCWritePort(port, address, &value, &size), GC_ERR_SUCCESS) << std::hex << address;

@@ -71,6 +71,11 @@ protected:
     // Fills `buffers` with buffers of `size` bytes the producer allocates and
     // announces to `stream`, queued when `queue` is set.
     void AnnounceBuffers(void* stream, size_t size, std::vector<void*>& buffers, bool queue = true);
+    // Opens `stream` on the open camera with `count` buffers of the payload size
+    // plus `slack` bytes, queued when `queue` is set, and registers `newBuffer`.
+    void OpenStreamWithBuffers(size_t count, bool queue = true, size_t slack = 0);
+    // The next buffer `newBuffer` delivers, or null when none comes within `timeoutMs`.
+    void* Next(uint64_t timeoutMs = kWaitMs);
     // A 32-bit feature register of the open camera, through its remote port.
     void WriteFeature(uint64_t address, uint32_t value);
     uint32_t ReadFeature(uint64_t address);
@@ -92,6 +97,11 @@ protected:
 
     void* device = nullptr;
     void* port = nullptr;
+    // The stream OpenStreamWithBuffers opens, its payload size, buffers and new-buffer event.
+    void* stream = nullptr;
+    size_t payload = 0;
+    std::vector<void*> buffers;
+    void* newBuffer = nullptr;
 };
 
 }  // namespace e2e

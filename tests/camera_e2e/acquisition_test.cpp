@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "camera_e2e/E2eFixture.h"
 #include "simcam/Streaming.h"
@@ -47,16 +46,9 @@ TEST_F(Acquisition, RemotePortServesTheCamerasBootstrapRegisters) {
 
 TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
-    void* stream = nullptr;
-    size_t payload = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
-    size_t size = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(3));
     ASSERT_GT(payload, 0u);
-
-    std::vector<void*> buffers(3);
-    ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload, buffers));
-    void* event = nullptr;
-    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    size_t size = 0;
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
 
@@ -64,7 +56,7 @@ TEST_F(Acquisition, FramesArriveInQueuedBuffersInOrder) {
     for (int i = 0; i < 6; ++i) {
         EVENT_NEW_BUFFER_DATA data{};
         size = sizeof data;
-        ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS) << i;
+        ASSERT_EQ(g.EventGetData(newBuffer, &data, &size, kWaitMs), GC_ERR_SUCCESS) << i;
         EXPECT_EQ(data.BufferHandle, buffers[i % buffers.size()]) << i;
         EXPECT_FALSE(BufferInfo<bool8_t>(stream, data.BufferHandle, BUFFER_INFO_IS_INCOMPLETE));
         EXPECT_EQ(BufferInfo<size_t>(stream, data.BufferHandle, BUFFER_INFO_SIZE_FILLED), payload);
@@ -91,22 +83,12 @@ TEST_F(Acquisition, ClosingTheDeviceClosesItsOpenStream) {
 
 TEST_F(Acquisition, ClosingTheDeviceWhileCapturingTearsEverythingDown) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
-    void* stream = nullptr;
-    size_t payload = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
-    size_t size = 0;
-    for (int i = 0; i < 2; ++i) {
-        void* buffer = nullptr;
-        ASSERT_EQ(g.DSAllocAndAnnounceBuffer(stream, payload, nullptr, &buffer), GC_ERR_SUCCESS);
-        ASSERT_EQ(g.DSQueueBuffer(stream, buffer), GC_ERR_SUCCESS);
-    }
-    void* event = nullptr;
-    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(2));
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
     EVENT_NEW_BUFFER_DATA data{};
-    size = sizeof data;
-    ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+    size_t size = sizeof data;
+    ASSERT_EQ(g.EventGetData(newBuffer, &data, &size, kWaitMs), GC_ERR_SUCCESS);
 
     ASSERT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
     EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_INVALID_HANDLE);
@@ -130,13 +112,7 @@ TEST_F(Acquisition, ClosingTheDeviceRemovesItsModuleEvent) {
 // idle, so that the consumer can mend the cause and start again.
 TEST_F(Acquisition, RefusedCaptureSetUpLeavesTheStreamIdle) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
-    void* stream = nullptr;
-    size_t payload = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
-    std::vector<void*> buffers(2);
-    ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload, buffers, false));
-    void* event = nullptr;
-    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(2, false));
     auto grabbing = [&] {
         bool8_t value = 1;
         INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
@@ -164,7 +140,7 @@ TEST_F(Acquisition, RefusedCaptureSetUpLeavesTheStreamIdle) {
     ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
     EVENT_NEW_BUFFER_DATA data{};
     size_t size = sizeof data;
-    EXPECT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+    EXPECT_EQ(g.EventGetData(newBuffer, &data, &size, kWaitMs), GC_ERR_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
     ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
     CloseAll(stream, buffers);

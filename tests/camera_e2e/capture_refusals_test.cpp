@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "camera_e2e/E2eFixture.h"
 #include "simcam/Streaming.h"
@@ -42,12 +41,12 @@ const Refusal kRefusals[] = {
 class CaptureRefusals : public StreamingCamera {
 protected:
     // A start that delivers a frame, and a stop; the capture is unprepared after it.
-    void CaptureOneFrame(void* event, void* stream) {
+    void CaptureOneFrame() {
         ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
         ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
         EVENT_NEW_BUFFER_DATA data{};
         size_t size = sizeof data;
-        ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+        ASSERT_EQ(g.EventGetData(newBuffer, &data, &size, kWaitMs), GC_ERR_SUCCESS);
         EXPECT_FALSE(BufferInfo<bool8_t>(stream, data.BufferHandle, BUFFER_INFO_IS_INCOMPLETE));
         ASSERT_EQ(g.DSQueueBuffer(stream, data.BufferHandle), GC_ERR_SUCCESS);
         ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
@@ -57,16 +56,10 @@ protected:
 
 TEST_F(CaptureRefusals, EachRefusedRequestIsReportedAndTheNextStartDelivers) {
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
-    void* stream = nullptr;
-    size_t payload = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
-    std::vector<void*> buffers(2);
-    ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload, buffers));
-    void* event = nullptr;
-    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(2));
     simcam::StreamingNode& node = simcam::StreamingOf(*camera);
     // Queueing prepared the capture; from the first stop on, each start prepares it.
-    ASSERT_NO_FATAL_FAILURE(CaptureOneFrame(event, stream));
+    ASSERT_NO_FATAL_FAILURE(CaptureOneFrame());
 
     for (const Refusal& c : kRefusals) {
         SCOPED_TRACE(c.name);
@@ -92,7 +85,7 @@ TEST_F(CaptureRefusals, EachRefusedRequestIsReportedAndTheNextStartDelivers) {
         EXPECT_EQ(node.GetFaults().failCount, 0);  // every refusal was met
 
         // The node complies again: the stream starts, delivers and stops.
-        ASSERT_NO_FATAL_FAILURE(CaptureOneFrame(event, stream));
+        ASSERT_NO_FATAL_FAILURE(CaptureOneFrame());
         EXPECT_FALSE(node.GetStats().streaming);
     }
     CloseAll(stream, buffers);

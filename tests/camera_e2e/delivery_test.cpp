@@ -23,23 +23,14 @@ protected:
     // Streams the open camera with frames only on request: `count` buffers of
     // the payload size plus `slack` bytes, announced, queued and started, with
     // the new-buffer event registered.
-    void StartStreaming(int count, size_t slack) {
+    void StartStreaming(size_t count, size_t slack) {
         source = &simcam::StreamingOf(*camera);
         simcam::StreamConfig manual;
         manual.framesPerSecond = 0;
         source->SetConfig(manual);
-        ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
-        buffers.resize(count);
-        ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload + slack, buffers));
-        ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &newBuffer), GC_ERR_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(count, true, slack));
         ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
         ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
-    }
-    // The next delivered buffer, or null.
-    void* Next() {
-        EVENT_NEW_BUFFER_DATA data{};
-        size_t size = sizeof data;
-        return g.EventGetData(newBuffer, &data, &size, kWaitMs) == GC_ERR_SUCCESS ? data.BufferHandle : nullptr;
     }
     uint64_t Underrun() {
         uint64_t value = 0;
@@ -50,10 +41,6 @@ protected:
     }
 
     simcam::StreamingNode* source = nullptr;
-    void* stream = nullptr;
-    size_t payload = 0;
-    std::vector<void*> buffers;
-    void* newBuffer = nullptr;
 };
 
 // One frame of the driver and what the consumer then reads about its buffer.

@@ -35,18 +35,12 @@ using Descriptors = StreamingCamera;
 TEST_F(Descriptors, EveryDescriptorOfTheProducerIsClosedOnExec) {
     const std::set<int> before = OpenDescriptors();
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
-    void* stream = nullptr;
-    size_t payload = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
-    std::vector<void*> buffers(2);
-    ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload, buffers));
-    void* event = nullptr;
-    ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(2));
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
     EVENT_NEW_BUFFER_DATA data{};
     size_t size = sizeof data;
-    ASSERT_EQ(g.EventGetData(event, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+    ASSERT_EQ(g.EventGetData(newBuffer, &data, &size, kWaitMs), GC_ERR_SUCCESS);
 
     // Long-lived descriptors: the control channel, the capture node, the wake and
     // event pipes.

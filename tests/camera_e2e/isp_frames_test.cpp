@@ -68,24 +68,14 @@ protected:
     }
 
     // Opens the stream with `count` buffers queued and starts it (DSStartAcquisition only).
-    void StartStream(int count = 3) {
-        ASSERT_NO_FATAL_FAILURE(OpenStream(device, &stream, &payload));
-        buffers.resize(count);
-        ASSERT_NO_FATAL_FAILURE(AnnounceBuffers(stream, payload, buffers));
-        ASSERT_EQ(g.GCRegisterEvent(stream, EVENT_NEW_BUFFER, &newBuffer), GC_ERR_SUCCESS);
+    void StartStream(size_t count = 3) {
+        ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(count));
         ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     }
 
     void StopAndClose() {
         EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
         CloseAll(stream, buffers);
-    }
-
-    // The next delivered buffer, or null when none comes within `timeoutMs`.
-    void* Next(uint64_t timeoutMs = kWaitMs) {
-        EVENT_NEW_BUFFER_DATA data{};
-        size_t size = sizeof data;
-        return g.EventGetData(newBuffer, &data, &size, timeoutMs) == GC_ERR_SUCCESS ? data.BufferHandle : nullptr;
     }
 
     // Waits until the camera's sensor has let `count` more frame times pass with
@@ -97,10 +87,6 @@ protected:
     }
 
     simcam::StreamingNode* source = nullptr;
-    void* stream = nullptr;
-    size_t payload = 0;
-    std::vector<void*> buffers;
-    void* newBuffer = nullptr;
 };
 
 // One image setting made through the remote port and the ISP output it must give.
