@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include <boost/crc.hpp>
@@ -27,7 +28,8 @@ constexpr std::uint16_t kStagePll = 1;
 constexpr std::uint16_t kStageRest = 2;
 constexpr std::uint32_t kRefClock48Mhz = 0x300000;  // 48.0 in 16.16 fixed point
 constexpr std::uint32_t kDivSpiWritten = 124;       // divider 62 in bits 7-1
-constexpr unsigned kAllPllRegisters = (1u << 12) - 1;
+constexpr std::size_t kPllRegisterCount = std::size(Ap1302Registers::kPllRegisters);
+constexpr unsigned kAllPllRegisters = (1u << kPllRegisterCount) - 1;
 // The table's keys are its rates rounded to 1 kbit/s: a link whose rate lies
 // within that rounding below a key runs at the key's record.
 constexpr double kKeyRoundingMbps = 0.001;
@@ -146,10 +148,9 @@ void Ap1302Model::Write(std::uint16_t address, const std::uint8_t* data, std::si
     for (std::size_t i = 0; i < length; ++i) {
         StoreByte(static_cast<std::uint16_t>(address + i), data[i]);
     }
-    for (std::size_t i = 0; i < 12; ++i) {
-        if (previousStage == kStagePll && address == R::kPllRegisters[i] && length == 4) {
-            pllWritten_ |= 1u << i;
-        }
+    const auto* pll = std::find(std::begin(R::kPllRegisters), std::end(R::kPllRegisters), address);
+    if (previousStage == kStagePll && length == 4 && pll != std::end(R::kPllRegisters)) {
+        pllWritten_ |= 1u << (pll - std::begin(R::kPllRegisters));
     }
     for (std::uint16_t reg : {R::kBootdataStage, R::kBootdataChecksum, R::kSysStart, R::kAtomic, R::kDmaCtrl}) {
         if (Covers(address, length, reg)) {
@@ -273,10 +274,11 @@ bool Ap1302Model::PllRegistersMatchTheLaneRate() const {
     if (record == nullptr) {
         return false;
     }
-    const std::uint32_t expected[12] = {kRefClock48Mhz,   record->pll0Div, record->pll1Div,      record->divCpu,
-                                        record->divIpipe, record->divSinf, record->divHinf,      record->divHinfMipi,
-                                        record->divIp,    kDivSpiWritten,  record->divPriSensor, record->divSecSensor};
-    for (std::size_t i = 0; i < 12; ++i) {
+    const std::uint32_t expected[kPllRegisterCount] = {kRefClock48Mhz,  record->pll0Div,      record->pll1Div,
+                                                       record->divCpu,  record->divIpipe,     record->divSinf,
+                                                       record->divHinf, record->divHinfMipi,  record->divIp,
+                                                       kDivSpiWritten,  record->divPriSensor, record->divSecSensor};
+    for (std::size_t i = 0; i < kPllRegisterCount; ++i) {
         if (Peek32(R::kPllRegisters[i]) != expected[i]) {
             return false;
         }

@@ -85,7 +85,7 @@ bool TryOpen(const char* path, int flags, int* result) {
     int openErrno = 0;
     {
         std::lock_guard<std::mutex> lock(node->mutex);
-        node->openFlags.push_back(flags);
+        node->openFlags.Add(flags);
         openErrno = node->faults.vanished ? ENOENT : node->faults.openErrno;
     }
     if (openErrno != 0) {

@@ -42,18 +42,4 @@ struct IspFormats {
     static constexpr std::uint16_t kUyvy = 0x50;
 };
 
-// Bytes per pixel of an output format on the link; 0 for codes the ISP does not know.
-inline std::uint32_t IspBytesPerPixel(std::uint16_t format) {
-    switch (format) {
-        case IspFormats::kRaw8:
-            return 1;
-        case IspFormats::kRaw10:
-        case IspFormats::kRaw12:
-        case IspFormats::kUyvy:
-            return 2;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace simcam

@@ -67,8 +67,9 @@ public:
     std::uint64_t TransferCount();
     void ClearTransfers();
     void SetFaults(Faults f);
-    // The flags of the node's opens so far, the refused ones included (one entry
-    // per open; a process opens a node a few times per camera).
+    // The flags of the node's latest opens (at most kRecentRecordCapacity, oldest
+    // first), the refused ones included: one entry per open, and discovery opens
+    // every node each time it runs.
     std::vector<int> OpenFlags();
 
     // Guarded by `mutex`.
@@ -77,7 +78,7 @@ public:
     Faults faults;
     Microcontroller mcm;
     RecentRecords<TransferLogEntry> transfers;
-    std::vector<int> openFlags;
+    RecentRecords<int> openFlags;
 
     // Owned by the capture side (simcam/Streaming.h), which does its own locking.
     std::shared_ptr<StreamingNode> streaming;

@@ -77,7 +77,7 @@ void Node::ClearTransfers() {
 
 std::vector<int> Node::OpenFlags() {
     std::lock_guard<std::mutex> lock(mutex);
-    return openFlags;
+    return openFlags.Copy();
 }
 
 void Node::SetFaults(Faults f) {

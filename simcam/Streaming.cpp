@@ -48,7 +48,8 @@ bool IsCaptureType(const void* arg) {
     return *static_cast<const std::uint32_t*>(arg) == V4L2_BUF_TYPE_VIDEO_CAPTURE;
 }
 
-// The capture format that carries an ISP output format unchanged; 0 for none.
+// The capture format that carries an ISP output format unchanged (all of them
+// whole bytes per pixel); 0 for none.
 std::uint32_t CaptureFormatOf(std::uint16_t ispFormat) {
     switch (ispFormat) {
         case IspFormats::kRaw8:
@@ -511,10 +512,10 @@ void StreamingNode::FillBufferLocked(MmapBuffer& b, const FrameSpec& frame, cons
     } else {
         // The receiver takes what the ISP sends; like a CSI-2 receiver it flags a
         // frame whose size or format is not the capture format's.
-        const std::uint32_t bytesPerPixel = IspBytesPerPixel(isp->format);
+        const std::uint32_t sentFormat = CaptureFormatOf(isp->format);
+        const std::uint32_t bytesPerPixel = BitsPerPixel(sentFormat) / 8;
         const std::size_t sent = std::size_t{isp->width} * isp->height * bytesPerPixel;
-        if (isp->width != m_width || isp->height != m_height || CaptureFormatOf(isp->format) != m_pixelFormat ||
-            sent != m_sizeImage) {
+        if (isp->width != m_width || isp->height != m_height || sentFormat != m_pixelFormat || sent != m_sizeImage) {
             error = true;
             ++m_stats.framesMismatched;
         }

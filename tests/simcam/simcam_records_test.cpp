@@ -1,5 +1,5 @@
 // The simulated driver's own bookkeeping: the short-read knob and the records of
-// transfers and ISP writes, which must stay bounded however long a run lasts.
+// transfers, ISP writes and node opens, which must stay bounded however long a run lasts.
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -110,6 +110,21 @@ TEST_F(SimcamRecords, TransferRecordKeepsTheLatestAndCountsAll) {
     ASSERT_EQ(Carry(fd_, false, kIspRegisterFile, {}, 2), 0);
     EXPECT_EQ(node_->Transfers().size(), 1u);
     EXPECT_EQ(node_->TransferCount(), 1u);
+}
+
+// Discovery opens every node each time it runs: the record of opens keeps the latest.
+TEST_F(SimcamRecords, OpenFlagsRecordKeepsTheLatest) {
+    const std::size_t total = simcam::kRecentRecordCapacity + 10;
+    for (std::size_t i = 1; i < total; ++i) {
+        const int fd = open("/dev/video0", i + 1 == total ? O_RDONLY : O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << i;
+        ASSERT_EQ(close(fd), 0) << i;
+    }
+    const std::vector<int> flags = node_->OpenFlags();
+    ASSERT_EQ(flags.size(), simcam::kRecentRecordCapacity);
+    constexpr int kAsked = O_ACCMODE | O_CLOEXEC;
+    EXPECT_EQ(flags.front() & kAsked, O_RDWR | O_CLOEXEC) << "the oldest ten are dropped, the fixture's own among them";
+    EXPECT_EQ(flags.back() & kAsked, O_RDONLY);
 }
 
 TEST(SimcamIspRecord, KeepsTheLatestWritesAndCountsAll) {
