@@ -86,9 +86,7 @@ TEST_F(Acquisition, ClosingTheDeviceWhileCapturingTearsEverythingDown) {
     ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(2));
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
-    EVENT_NEW_BUFFER_DATA data{};
-    size_t size = sizeof data;
-    ASSERT_EQ(g.EventGetData(newBuffer, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+    ASSERT_NE(Next(), nullptr);  // a frame came
 
     ASSERT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
     EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_INVALID_HANDLE);

@@ -38,9 +38,7 @@ TEST_F(Descriptors, EveryDescriptorOfTheProducerIsClosedOnExec) {
     ASSERT_NO_FATAL_FAILURE(OpenStreamWithBuffers(2));
     ASSERT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(StartCameraAcquisition());
-    EVENT_NEW_BUFFER_DATA data{};
-    size_t size = sizeof data;
-    ASSERT_EQ(g.EventGetData(newBuffer, &data, &size, kWaitMs), GC_ERR_SUCCESS);
+    ASSERT_NE(Next(), nullptr);  // a frame came
 
     // Long-lived descriptors: the control channel, the capture node, the wake and
     // event pipes.
