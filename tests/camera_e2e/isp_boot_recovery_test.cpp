@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "camera_e2e/V4lDeviceFixture.h"
-#include "cameramodule/IspWaitLimits.h"
 #include "mcm/LogStream.h"
 #include "simcam/Ap1302Model.h"
 #include "simcam/Simcam.h"
+#include "support/ScopedIspWaitLimits.h"
 #include "v4lx/Device.h"
 #include "v4lx/V4lTrace.h"
 
@@ -56,22 +56,10 @@ void PrintTo(const BootState& state, std::ostream* os) {
 
 class IspBootRecovery : public V4lDeviceFixture, public ::testing::WithParamInterface<BootState> {
 protected:
-    void SetUp() override {
-        V4lDeviceFixture::SetUp();
-        savedLimits_ = GetIspWaitLimits();
-        IspWaitLimits limits = savedLimits_;
-        limits.moduleReset = kModuleResetWait;
-        SetIspWaitLimitsForTesting(limits);
-    }
-    void TearDown() override {
-        SetIspWaitLimitsForTesting(savedLimits_);
-        V4lDeviceFixture::TearDown();
-    }
-
     simcam::Ap1302Model& Isp() { return IspOf(*node_); }
 
 private:
-    IspWaitLimits savedLimits_;
+    ScopedIspWaitLimits resetWait_{{IspWaitLimits().ispIdle, kModuleResetWait}};
 };
 
 TEST_P(IspBootRecovery, OpenResetsAnIspLeftPartWayOnceAndUploadsAgain) {

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "camera_e2e/E2eFixture.h"
 
@@ -19,7 +18,8 @@ constexpr uint16_t kIspWindowEnd = 0xE000;
 struct Refusal {
     const char* name;
     std::function<int(const simcam::TransferLogEntry&)> fault;
-    const char* text;  // the last error
+    const char* text;       // the last error
+    bool refusesBootstrap;  // also the bootstrap registers, which lie outside the ISP's windows
 };
 
 class PortErrors : public StreamingCamera {
@@ -28,66 +28,58 @@ protected:
         auto lock = camera->Locked();
         camera->faults.transferFault = fault;
     }
+
+    // Four bytes of the Width feature written, or of the user-defined name read,
+    // with the plain or the stacked port function.
+    GC_ERROR Call(bool write, bool stacked, uint8_t* data) {
+        const uint64_t address = write ? kWidth : kUserDefinedName;
+        size_t size = 4;
+        if (stacked) {
+            PORT_REGISTER_STACK_ENTRY entry{address, data, size};
+            size_t count = 1;
+            return write ? g.GCWritePortStacked(port, &entry, &count) : g.GCReadPortStacked(port, &entry, &count);
+        }
+        return write ? g.GCWritePort(port, address, data, &size) : g.GCReadPort(port, address, data, &size);
+    }
 };
 
 TEST_F(PortErrors, RefusedTransferIsTheLastError) {
     const Refusal refusals[] = {
         {"MicrocontrollerSilent", [](const simcam::TransferLogEntry&) { return EIO; },
-         "send(): ioctl() failed: Input/output error"},
+         "send(): ioctl() failed: Input/output error", true},
         {"IspWindowRefused",
          [](const simcam::TransferLogEntry& t) {
              return t.address >= kIspWindowStart && t.address < kIspWindowEnd ? EINVAL : 0;
          },
-         "send(): ioctl() failed: Invalid argument"},
+         "send(): ioctl() failed: Invalid argument", false},
     };
     struct Access {
         const char* name;
-        uint64_t address;
-        std::function<GC_ERROR(GenTLApi&, void* port, uint64_t address, uint8_t* data, size_t size)> call;
-        bool reachesIsp;
+        bool write;  // the Width feature, else the user-defined name
+        bool stacked;
     };
     const Access accesses[] = {
-        {"GCWritePort", kWidth,
-         [](GenTLApi& g, void* port, uint64_t address, uint8_t* data, size_t size) {
-             return g.GCWritePort(port, address, data, &size);
-         },
-         true},
-        {"GCWritePortStacked", kWidth,
-         [](GenTLApi& g, void* port, uint64_t address, uint8_t* data, size_t size) {
-             PORT_REGISTER_STACK_ENTRY entry{address, data, size};
-             size_t count = 1;
-             return g.GCWritePortStacked(port, &entry, &count);
-         },
-         true},
-        {"GCReadPort", kUserDefinedName,
-         [](GenTLApi& g, void* port, uint64_t address, uint8_t* data, size_t size) {
-             return g.GCReadPort(port, address, data, &size);
-         },
-         false},
-        {"GCReadPortStacked", kUserDefinedName,
-         [](GenTLApi& g, void* port, uint64_t address, uint8_t* data, size_t size) {
-             PORT_REGISTER_STACK_ENTRY entry{address, data, size};
-             size_t count = 1;
-             return g.GCReadPortStacked(port, &entry, &count);
-         },
-         false},
+        {"GCWritePort", true, false},
+        {"GCWritePortStacked", true, true},
+        {"GCReadPort", false, false},
+        {"GCReadPortStacked", false, true},
     };
     ASSERT_NO_FATAL_FAILURE(OpenCamera());
     for (const Refusal& r : refusals) {
         for (const Access& a : accesses) {
-            if (!a.reachesIsp && r.fault(simcam::TransferLogEntry{}) == 0) {
-                continue;  // the bootstrap registers lie outside the ISP's window
+            if (!a.write && !r.refusesBootstrap) {
+                continue;
             }
             SCOPED_TRACE(std::string(r.name) + " " + a.name);
             uint8_t data[4] = {128, 0, 0, 0};
             Refuse(r.fault);
-            EXPECT_EQ(a.call(g, port, a.address, data, sizeof data), GC_ERR_ERROR);
+            EXPECT_EQ(Call(a.write, a.stacked, data), GC_ERR_ERROR);
             const LastError error = ReadLastError(g);
             EXPECT_EQ(error.code, GC_ERR_ERROR);
             EXPECT_EQ(error.text, r.text);
             // Once the camera takes the transfers again, so does the port.
             Refuse(nullptr);
-            EXPECT_EQ(a.call(g, port, a.address, data, sizeof data), GC_ERR_SUCCESS);
+            EXPECT_EQ(Call(a.write, a.stacked, data), GC_ERR_SUCCESS);
         }
     }
     EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);

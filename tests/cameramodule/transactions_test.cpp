@@ -10,7 +10,7 @@
 
 #include "CameraModuleTestAccess.h"
 #include "SimulatedCamera.h"
-#include "cameramodule/IspWaitLimits.h"
+#include "support/ScopedIspWaitLimits.h"
 
 namespace {
 
@@ -25,17 +25,12 @@ class TransactionsTest : public SimulatedCameraTest {
 protected:
     void SetUp() override {
         SimulatedCameraTest::SetUp();
-        savedLimits_ = GetIspWaitLimits();
-        IspWaitLimits shortWaits = savedLimits_;
-        shortWaits.ispIdle = kShortIspWait;
-        SetIspWaitLimitsForTesting(shortWaits);
         module = std::make_unique<CameraModuleAP1302>(mcm, csi);
         access = std::make_unique<CameraModuleAP1302TestAccess>(*module);
     }
     void TearDown() override {
         access.reset();
         module.reset();
-        SetIspWaitLimitsForTesting(savedLimits_);
         SimulatedCameraTest::TearDown();
     }
 
@@ -63,7 +58,7 @@ protected:
     std::unique_ptr<CameraModuleAP1302TestAccess> access;
 
 private:
-    IspWaitLimits savedLimits_;
+    ScopedIspWaitLimits shortWaits_{{kShortIspWait, IspWaitLimits().moduleReset}};
 };
 
 TEST_F(TransactionsTest, AtomicUpdateOpensAndCommitsByAcquisitionState) {
