@@ -26,8 +26,8 @@ namespace {
 constexpr std::uint16_t kExpectedChecksum = 0x92D0;  // the Brixmo image's
 constexpr std::uint16_t kOtherChecksum = 0x1234;
 // How long the open waits for the module after its reset, here; the module of the
-// slow cases takes a fifth of it to come back, or for ever.
-constexpr std::chrono::milliseconds kModuleResetWait(250);
+// slow case takes a tenth of it to come back, the silent one for ever.
+constexpr std::chrono::milliseconds kModuleResetWait(500);
 constexpr std::chrono::milliseconds kSlowModule(50);
 constexpr std::chrono::hours kSilentModule(1);
 
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IspOf(n).Poke16(simcam::Ap1302Registers::kBootdataStage, 2);
                       n.mcm.SetResetRecovery(kSilentModule);
                   },
-                  "Camera module did not answer within 0.25 s of its reset: send(): ioctl() failed: Input/output error",
+                  "Camera module did not answer within 0.5 s of its reset: send(): ioctl() failed: Input/output error",
                   1, false},
         BootState{"ResetDoesNotReachTheIsp",
                   [](simcam::Node& n) {

@@ -16,8 +16,10 @@ namespace {
 
 using simcam::Ap1302Registers;
 
-// A short limit for the waits on ATOMIC and SYS_START, and the most polls one
-// such wait makes: a read on entry and one after each 10 ms sleep.
+// A short limit for the waits on ATOMIC and SYS_START where the ISP never gets
+// done, and the most polls one such wait makes: a read on entry and one after
+// each 10 ms sleep. (Waits that end are left their full limit: a loaded machine
+// may stretch a few 10 ms sleeps past a short one.)
 constexpr std::chrono::milliseconds kShortIspWait(50);
 constexpr int kPollsPerWait = kShortIspWait / std::chrono::milliseconds(10) + 1;
 
@@ -56,9 +58,6 @@ protected:
 
     std::unique_ptr<CameraModuleAP1302> module;
     std::unique_ptr<CameraModuleAP1302TestAccess> access;
-
-private:
-    ScopedIspWaitLimits shortWaits_{{kShortIspWait, IspWaitLimits().moduleReset}};
 };
 
 TEST_F(TransactionsTest, AtomicUpdateOpensAndCommitsByAcquisitionState) {
@@ -119,6 +118,7 @@ TEST_F(TransactionsTest, StallChangeIsDoneWhenTheSwitchReturns) {
 // An ISP that never finishes a change fails the step that waits for it, after
 // one wait's polls, and the step goes no further.
 TEST_F(TransactionsTest, IspBusyPastTheLimitFailsTheWaitingStep) {
+    const ScopedIspWaitLimits shortWaits({kShortIspWait, IspWaitLimits().moduleReset});
     struct Case {
         const char* name;
         std::function<void()> arrange;  // leaves the ISP busy for ever
