@@ -11,7 +11,8 @@
 // The body returns a status and does not record anything itself: RunFrame traces
 // the text of every nonzero status, records every negative one (-10001 keeps the
 // record that the module made) and turns exceptions into GC_ERR_ERROR, or, for the
-// register-access port functions, into the codes of their own table.
+// register-access port functions, into the codes of their own table; an
+// exception's text is recorded with its status as the last error.
 #pragma once
 
 #include <cstdint>
