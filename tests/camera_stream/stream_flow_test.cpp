@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "StreamFixture.h"
+#include "support/BlockedThread.h"
 #include "support/WaitForWaiter.h"
 
 namespace streamtest {
