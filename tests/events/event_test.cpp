@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "framework/DefaultEvent.h"
 #include "framework/NodemapDeliveredEvent.h"
 #include "framework/WaitExEvent.h"
+#include "support/BlockedThread.h"
 #include "support/WaitForWaiter.h"
 
 namespace {
@@ -33,10 +33,9 @@ public:
     GC_ERROR ExtractEventData(void*, size_t*) override {
         if (blockUntilTeardown) {
             extracting = true;
-            while (!IsTearingDown()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            leftExtraction = true;
+            // Left only for the teardown: a teardown that never comes leaves
+            // leftExtraction false, and the test fails.
+            leftExtraction = PollUntil([this] { return IsTearingDown(); });
             return GC_ERR_ABORT;
         }
         WaitExEventReset(source_);
@@ -69,9 +68,7 @@ protected:
         return event->GetData(nullptr, &size, timeout);
     }
     static void WaitUntil(const std::atomic<bool>& flag) {
-        while (!flag) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(PollUntil([&] { return flag.load(); })) << "the other thread never got there";
     }
 
     WaitExEvent* source = nullptr;
