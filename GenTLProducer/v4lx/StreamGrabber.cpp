@@ -392,6 +392,8 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));
         KeepFinishRefusal("VIDIOC_REQBUFS");
+        // A node without its device holds no buffers to free later.
+        m_buffersMapped = err != ENODEV;
         return kStatusRequestFailed;
     }
     m_buffersMapped = false;
@@ -405,6 +407,8 @@ std::uint32_t StreamGrabber::StreamOff(const char* caller) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to turn off stream. (%d %s)", err, strerror(err));
         KeepFinishRefusal("VIDIOC_STREAMOFF");
+        // A node without its device streams no more.
+        m_streamOn = m_streamOn.load() && err != ENODEV;
         return kStatusRequestFailed;
     }
     m_streamOn = false;

@@ -206,7 +206,7 @@ std::uint32_t StreamGrabber::finishCapturing() {
     FlushInputQueue();
     // Buffers the driver still streams into cannot be freed; a refused release
     // leaves them with the driver. Either is for the caller to retry.
-    const std::uint32_t released = result == kStatusOk ? ReleaseBuffers() : kStatusOk;
+    const std::uint32_t released = m_streamOn.load() ? kStatusOk : ReleaseBuffers();
     return result != kStatusOk ? result : released;
 }
 
