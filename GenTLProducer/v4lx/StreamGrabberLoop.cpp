@@ -147,6 +147,10 @@ StreamGrabber::WaitOutcome StreamGrabber::WaitForFrame(GrabPass& pass) {
 StreamGrabber::DequeueOutcome StreamGrabber::Dequeue(GrabPass& pass, v4l2_buffer& buf) {
     buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buf.memory = V4L2_MEMORY_MMAP;
+    // The thread starts before streaming is switched on, and a driver that does
+    // not stream yet refuses every dequeue: only refusals of a streaming driver
+    // count towards the end of the capture.
+    const bool streaming = m_streamOn.load();
     if (xioctl(VIDIOC_DQBUF, &buf) == -1) {
         int err = errno;
         // No device (ENODEV), or its last buffer was handed out (EPIPE): no
@@ -170,7 +174,7 @@ StreamGrabber::DequeueOutcome StreamGrabber::Dequeue(GrabPass& pass, v4l2_buffer
                 CAPTURE_TRACE(2, "VIDIOC_DQBUF failed (%d, %s)", err, strerror(err));
             }
         }
-        if (!Refused(pass.dequeueRefusals, "VIDIOC_DQBUF", err)) {
+        if (streaming && !Refused(pass.dequeueRefusals, "VIDIOC_DQBUF", err)) {
             return DequeueOutcome::kEnd;
         }
         ByteReady(m_wakePipe[0], kErrorBackoffMs);

@@ -212,7 +212,7 @@ TEST_F(FlowTest, UnknownBufferIndexFailsTheCapture) {
     ASSERT_TRUE(stream->EmitFrame({1, false}));
     ASSERT_TRUE(WaitUntil([&] { return grabber.HasCaptureFailed(); }));
     EXPECT_EQ(grabber.CaptureFailure(), "VIDIOC_DQBUF: buffer index 9 out of range (4 buffers)");
-    EXPECT_EQ(listener.Calls(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return listener.Calls() == 1; }));  // the failure woke it
     // The failure is the grab thread's last act: a further frame stays with the driver.
     ASSERT_TRUE(stream->EmitFrame({2, false}));
     EXPECT_EQ(stream->GetStats().dequeued, 1u);
@@ -253,7 +253,7 @@ TEST_F(FlowTest, PersistentDequeueErrorsBackOffThenFailTheCapture) {
     ASSERT_TRUE(failed);
     const simcam::StreamStats failing = stream->GetStats();
     EXPECT_EQ(grabber.CaptureFailure(), "VIDIOC_DQBUF: Input/output error");
-    EXPECT_EQ(listener.Calls(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return listener.Calls() == 1; }));  // the failure woke it
     EXPECT_GE(failing.dqbufCalls, 2u);
     // The pause between two failed attempts is 20 ms; a spinning thread comes back
     // within microseconds.
