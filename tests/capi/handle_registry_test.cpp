@@ -1,7 +1,6 @@
 #include "capi/HandleRegistry.h"
 
 #include <cstdint>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
@@ -25,6 +24,11 @@ public:
     }
 };
 ::testing::Environment* const firstHandles = ::testing::AddGlobalTestEnvironment(new FirstHandles);
+
+// The handle with the same id as `handle` and the buffer kind (6) in the low four bits.
+uint64_t BufferKindOf(uint64_t handle) {
+    return (handle & ~uint64_t{0xF}) | 6;
+}
 
 class HandleRegistryTest : public ::testing::Test {
 protected:
@@ -76,7 +80,7 @@ TEST_F(HandleRegistryTest, LookUpAcceptsOnlyItsKinds) {
         {"event-source look-up of a port", !!registry.GetEventSource(portH)},
         {"event look-up of a module", !!registry.GetEvent(moduleH)},
         {"module look-up of 0", !!registry.GetModule(0)},
-        {"port look-up of a buffer handle", !!registry.GetPort(MakeBufferHandleValue(moduleH >> 4))},
+        {"port look-up of a buffer handle with a module's id", !!registry.GetPort(BufferKindOf(moduleH))},
         {"module look-up of an id never issued", !!registry.GetModule(moduleH + 0x1000)},
     };
     for (const Miss& miss : misses) {
@@ -94,7 +98,7 @@ TEST_F(HandleRegistryTest, UnregisterRemovesOneEntryOnce) {
     EXPECT_FALSE(registry.GetModule(handle));
     EXPECT_TRUE(registry.GetModule(other));
     EXPECT_FALSE(registry.Unregister(handle));
-    EXPECT_FALSE(registry.Unregister(MakeBufferHandleValue(handle >> 4)));
+    EXPECT_FALSE(registry.Unregister(BufferKindOf(handle)));
     EXPECT_FALSE(registry.Unregister(0x7FFFFFF0));
     EXPECT_EQ(registry.Count(), 1u);
 }
@@ -143,30 +147,27 @@ TEST_F(HandleRegistryTest, HandlesAreNotReissuedAfterDestroy) {
     EXPECT_GT(again.RegisterModule(boost::make_shared<StubModule>()), before);
 }
 
-TEST(BufferHandleTest, EncodingAndDecoding) {
+TEST(BufferHandleTest, KindSixOnlyAndNeverIssuedTwice) {
     struct Case {
         uint64_t handle;
         bool isBuffer;
-        int64_t index;
-    } const cases[] = {
-        {0x6, true, 0}, {0x16, true, 1}, {0x26, true, 2}, {0x10, false, -1}, {0x20, false, -1}, {0x13, false, -1},
-    };
+    } const cases[] = {{0x6, true}, {0x16, true}, {0x26, true}, {0x10, false}, {0x20, false}, {0x13, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsBufferHandle(c.handle), c.isBuffer) << std::hex << c.handle;
-        EXPECT_EQ(BufferHandleIndex(c.handle), c.index) << std::hex << c.handle;
     }
-    EXPECT_EQ(MakeBufferHandleValue(3), 0x36u);
-    const uint64_t lastIndex = (uint64_t{1} << 59) - 1;
-    EXPECT_EQ(BufferHandleIndex(MakeBufferHandleValue(lastIndex)), static_cast<int64_t>(lastIndex));
-}
-
-TEST(BufferHandleTest, IndexBeyondTheEncodingRunsOutOfHandles) {
-    try {
-        MakeBufferHandleValue(uint64_t{1} << 59);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Internal error. Out of handles.");
+    // Buffer handles come from a counter of their own: registering modules in
+    // between takes nothing from it, and no value comes twice.
+    uint64_t previous = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t handle = NewBufferHandleValue();
+        CHandleRegistry::Instance().RegisterModule(boost::make_shared<StubModule>());
+        EXPECT_TRUE(IsBufferHandle(handle)) << std::hex << handle;
+        if (previous != 0) {
+            EXPECT_EQ(handle, previous + 0x10);
+        }
+        previous = handle;
     }
+    CHandleRegistry::Destroy();
 }
 
 }  // namespace
