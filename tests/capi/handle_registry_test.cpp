@@ -1,6 +1,10 @@
 #include "capi/HandleRegistry.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
@@ -135,6 +139,65 @@ TEST_F(HandleRegistryTest, ModuleRemovingHandlesFromItsDestructorDoesNotDeadlock
         }
         EXPECT_FALSE(removedSelf) << "byDestroy=" << byDestroy;
         EXPECT_TRUE(removedPort) << "byDestroy=" << byDestroy;
+    }
+}
+
+// A module released by the registry closes itself, taking its own lock; a thread
+// that holds that lock meanwhile (a device closing) asks for the registry. The
+// release must not hold the registry's locks, or the two threads wait for each
+// other: the released module gives up on its lock after a deadline.
+TEST(HandleRegistryLockOrder, ReleasedModuleMayWaitForAThreadThatAsksForTheRegistry) {
+    constexpr auto kDeadline = std::chrono::seconds(10);
+    struct Case {
+        const char* name;
+        bool byDestroy;
+    } const cases[] = {{"Unregister", false}, {"Destroy", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::timed_mutex moduleLock;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false, releasing = false;
+        bool gotLock = false;
+
+        auto module = boost::make_shared<StubModule>();
+        module->onDestroy = [&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                releasing = true;
+            }
+            changed.notify_all();
+            gotLock = moduleLock.try_lock_for(kDeadline);
+            if (gotLock) {
+                moduleLock.unlock();
+            }
+        };
+        const uint64_t handle = CHandleRegistry::Instance().RegisterModule(module);
+        module.reset();
+
+        std::thread closer([&] {
+            std::unique_lock<std::timed_mutex> own(moduleLock);
+            std::unique_lock<std::mutex> lock(mutex);
+            holding = true;
+            changed.notify_all();
+            if (changed.wait_for(lock, kDeadline, [&] { return releasing; })) {
+                lock.unlock();
+                CHandleRegistry::Instance().Count();
+            }
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, kDeadline, [&] { return holding; }));
+        }
+        if (c.byDestroy) {
+            CHandleRegistry::Destroy();
+        } else {
+            EXPECT_TRUE(CHandleRegistry::Instance().Unregister(handle));
+        }
+        closer.join();
+        EXPECT_TRUE(releasing);
+        EXPECT_TRUE(gotLock) << "the release waited for the registry's lock";
+        CHandleRegistry::Destroy();
     }
 }
 
