@@ -154,41 +154,39 @@ TEST(HandleRegistryLockOrder, ReleasedModuleMayWaitForAThreadThatAsksForTheRegis
     } const cases[] = {{"Unregister", false}, {"Destroy", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::timed_mutex moduleLock;
         std::mutex mutex;
         std::condition_variable changed;
-        bool holding = false, releasing = false;
-        bool gotLock = false;
-
-        auto module = boost::make_shared<StubModule>();
-        module->onDestroy = [&] {
+        bool held = false;       // the closing module's own lock, which the other thread holds
+        bool releasing = false;  // the module's destructor runs
+        auto set = [&](bool& flag, bool value) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                releasing = true;
+                flag = value;
             }
             changed.notify_all();
-            gotLock = moduleLock.try_lock_for(kDeadline);
-            if (gotLock) {
-                moduleLock.unlock();
-            }
+        };
+        auto waitUntil = [&](auto done) {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, kDeadline, done);
+        };
+
+        bool gotLock = false;
+        auto module = boost::make_shared<StubModule>();
+        module->onDestroy = [&] {
+            set(releasing, true);
+            gotLock = waitUntil([&] { return !held; });
         };
         const uint64_t handle = CHandleRegistry::Instance().RegisterModule(module);
         module.reset();
 
         std::thread closer([&] {
-            std::unique_lock<std::timed_mutex> own(moduleLock);
-            std::unique_lock<std::mutex> lock(mutex);
-            holding = true;
-            changed.notify_all();
-            if (changed.wait_for(lock, kDeadline, [&] { return releasing; })) {
-                lock.unlock();
+            set(held, true);
+            if (waitUntil([&] { return releasing; })) {
                 CHandleRegistry::Instance().Count();
             }
+            set(held, false);
         });
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            ASSERT_TRUE(changed.wait_for(lock, kDeadline, [&] { return holding; }));
-        }
+        EXPECT_TRUE(waitUntil([&] { return held; }));
         if (c.byDestroy) {
             CHandleRegistry::Destroy();
         } else {
