@@ -70,6 +70,21 @@ LibraryState& Library() {
     return state;
 }
 
+boost::shared_ptr<IEnumerationInfo> SystemInfo() {
+    return boost::atomic_load(&Library().systemInfo);
+}
+
+void SetSystemInfo(const boost::shared_ptr<IEnumerationInfo>& info) {
+    LibraryState& library = Library();
+    if (info) {
+        boost::atomic_store(&library.systemInfo, info);
+        library.initialised.store(true, std::memory_order_release);
+    } else {
+        library.initialised.store(false, std::memory_order_release);
+        boost::atomic_store(&library.systemInfo, info);
+    }
+}
+
 bool EntryTraced() {
     return Admits(kTraceEntryExit, kEntryAbove);
 }

@@ -108,8 +108,8 @@ protected:
     // answers the engine's count.
     virtual uint64_t GetUnderrunCount() { return underrunCount; }
     // The answer of a delivery that finds the output queue empty: GC_ERR_NO_DATA,
-    // on which the new-buffer event waits on, or the error of a stream whose
-    // source has ended for good.
+    // on which the new-buffer event goes on waiting, or the error of a stream
+    // whose source has ended for good, which ends the wait.
     virtual GC_ERROR EmptyOutputStatus() { return GC_ERR_NO_DATA; }
     // The source ended the acquisition on a failure of its own: the stream no
     // longer grabs (STREAM_INFO_IS_GRABBING), and the consumer still stops it.

@@ -285,18 +285,23 @@ TEST_F(ModuleEventTest, RefusedDataInfo) {
     EXPECT_EQ(outSize, 0u);
 }
 
-TEST_F(ModuleEventTest, SmallBufferKeepsTheItemAndSizeQueryCounts) {
+// A pushed event counts once as fired; neither a size query nor a read counts it again.
+TEST_F(ModuleEventTest, SmallBufferKeepsTheItemAndOnlyThePushCounts) {
     PushDeviceLost();
+    EXPECT_EQ(InfoU64(EVENT_NUM_FIRED), 1u);
     uint8_t small[8];
     size_t size = sizeof small;
     EXPECT_EQ(event.GetData(small, &size, 0), GC_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(InfoU64(EVENT_NUM_IN_QUEUE), 1u);
-    const uint64_t fired = InfoU64(EVENT_NUM_FIRED);
     size = 0;
     ASSERT_EQ(event.GetData(nullptr, &size, 0), GC_ERR_SUCCESS);
     EXPECT_EQ(size, 12u);
-    EXPECT_EQ(InfoU64(EVENT_NUM_FIRED), fired + 1);
     EXPECT_EQ(InfoU64(EVENT_NUM_IN_QUEUE), 1u);
+    uint8_t item[12];
+    size = sizeof item;
+    ASSERT_EQ(event.GetData(item, &size, 0), GC_ERR_SUCCESS);
+    EXPECT_EQ(InfoU64(EVENT_NUM_IN_QUEUE), 0u);
+    EXPECT_EQ(InfoU64(EVENT_NUM_FIRED), 1u);
 }
 
 TEST_F(ModuleEventTest, FlushEmptiesTheQueueAndOversizePushIsDropped) {
