@@ -18,8 +18,6 @@
 namespace e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A bound for conditions that a working producer meets within milliseconds.
 constexpr auto kDeadline = std::chrono::seconds(10);
 constexpr int kForEver = -1;
@@ -53,16 +51,16 @@ public:
 
     // Whether the waiter sleeps in its wait before the deadline.
     bool Blocked() {
-        return Within([this] { return tid != 0 && IsPollCall(SleepingSyscall(tid)); });
+        return PollUntil([this] { return tid != 0 && IsPollCall(SleepingSyscall(tid)); });
     }
     // Whether the waiter has taken `count` frames before the deadline.
     bool Took(int count) {
-        return Within([this, count] { return frames.load() >= count; });
+        return PollUntil([this, count] { return frames.load() >= count; });
     }
     // Whether the waiter ended before the deadline; a waiter that does not is
     // killed, so that the test fails instead of hanging.
     bool Returned() {
-        const bool returned = Within([this] { return done.load(); });
+        const bool returned = PollUntil([this] { return done.load(); });
         Stop();
         return returned;
     }
@@ -81,18 +79,6 @@ public:
     LastError error{GC_ERR_SUCCESS, ""};
 
 private:
-    template <class Condition>
-    static bool Within(Condition condition) {
-        const auto deadline = Clock::now() + kDeadline;
-        while (!condition()) {
-            if (Clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     GenTLApi& g;
     void* event;
     std::atomic<pid_t> tid{0};
