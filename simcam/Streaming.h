@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "simcam/IspOutput.h"
+#include "simcam/RecentRecords.h"
 
 namespace simcam {
 
@@ -89,6 +90,19 @@ struct StreamStats {
     bool streaming = false;
 };
 
+// One frame filled into a buffer: the time stamp the buffer carries, in
+// nanoseconds as a consumer reads it ((seconds x 10^6 + microseconds) x 1000),
+// and the host's monotonic clock when the node filled it. The stamps of a
+// running sensor follow its own clock, which falls behind the host's whenever
+// the frame source runs late; a latency is measured from the emission.
+struct FrameEmission {
+    std::uint64_t timestampNs = 0;
+    std::int64_t emittedNs = 0;  // CLOCK_MONOTONIC
+};
+
+// Emissions a node keeps: the frames of sixteen seconds at 1000 frames/s.
+constexpr std::size_t kEmissionRecordCapacity = 16384;
+
 class StreamingNode {
 public:
     explicit StreamingNode(IspSource isp = {});
@@ -115,6 +129,8 @@ public:
     void SetFaults(const StreamFaults& faults);
     StreamFaults GetFaults();
     StreamStats GetStats();
+    // The latest frames filled into a buffer, oldest first.
+    std::vector<FrameEmission> GetEmissions();
     // Waits until `done` holds for the counters, or `timeout` passes; returns whether it held.
     bool WaitForStats(const std::function<bool(const StreamStats&)>& done, std::chrono::milliseconds timeout);
 
@@ -181,6 +197,7 @@ private:
     StreamConfig m_config;
     StreamFaults m_faults;
     StreamStats m_stats;
+    RecentRecords<FrameEmission> m_emissions{kEmissionRecordCapacity};
     std::uint32_t m_width = 2592;
     std::uint32_t m_height = 1944;
     std::uint32_t m_pixelFormat;
