@@ -378,7 +378,9 @@ void* StreamingNode::Mmap(void* addr, std::size_t length, int prot, int flags, o
                 errno = EINVAL;
                 return MAP_FAILED;
             }
-            return mmap(addr, length, prot, flags, b.memfd, 0);
+            // Like a driver's mapping of its buffer memory (remap_pfn_range): every
+            // page is mapped at once, and no access to the buffer faults later.
+            return mmap(addr, length, prot, flags | MAP_POPULATE, b.memfd, 0);
         }
     }
     errno = EINVAL;
