@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -129,6 +130,10 @@ public:
     void SetFaults(const StreamFaults& faults);
     StreamFaults GetFaults();
     StreamStats GetStats();
+    // Whether the node streams now, without waiting for the node's lock: a poll
+    // of its descriptor asks this, and a kernel's poll waits for no lock of the
+    // application's either.
+    bool IsStreaming() const { return m_streaming.load(); }
     // The latest frames filled into a buffer, oldest first.
     std::vector<FrameEmission> GetEmissions();
     // Waits until `done` holds for the counters, or `timeout` passes; returns whether it held.
@@ -206,7 +211,8 @@ private:
     std::vector<MmapBuffer> m_buffers;
     std::deque<std::uint32_t> m_queued;  // indices, oldest first
     std::deque<std::uint32_t> m_done;    // indices, oldest first
-    bool m_streaming = false;
+    // Written under m_mutex; read without it by IsStreaming.
+    std::atomic<bool> m_streaming{false};
     bool m_readable = false;
     Clock::time_point m_lastFailedDqbuf{};
     std::uint32_t m_nextSequence = 0;
