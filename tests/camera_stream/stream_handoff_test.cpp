@@ -13,17 +13,16 @@
 #include <thread>
 
 #include "camera_stream/StreamFixture.h"
+#include "support/BlockedThread.h"
 
 namespace {
 
 using namespace streamtest;
 
-// How long a test waits for the other side to go on.
-constexpr auto kDeadline = std::chrono::seconds(10);
-// How long a call is held at most: past the deadline, so that the other side
-// cannot pass merely because the held call gave up, and bounded, so that a
-// failing test ends.
-constexpr auto kHoldLimit = 3 * kDeadline;
+// How long a call is held at most: past the tests' wait for the other side
+// (kThreadWaitLimit), so that the other side cannot pass merely because the held
+// call gave up, and bounded, so that a failing test ends.
+constexpr auto kHoldLimit = 2 * kThreadWaitLimit;
 
 // Holds the calls made on one descriptor until opened: the calling thread waits
 // inside the call.
@@ -53,10 +52,10 @@ public:
         changed_.notify_all();
         changed_.wait_for(lock, kHoldLimit, [this] { return open_; });
     }
-    // Whether a call has come to the gate within the deadline.
+    // Whether a call has come to the gate within kThreadWaitLimit.
     bool WaitHeld() {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, kDeadline, [this] { return held_ > 0; });
+        return changed_.wait_for(lock, kThreadWaitLimit, [this] { return held_ > 0; });
     }
 
 private:
@@ -90,18 +89,6 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
 }
 
 namespace {
-
-// Whether `done` holds within the deadline.
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 // Passes the engine's callbacks on to the stream and counts those that returned.
 class CountedCallbacks : public V4lX::StreamGrabber::IBufferAvailable {
@@ -161,14 +148,14 @@ protected:
 TEST_F(StreamHandOffTest, TheCallbackDoesNotWaitForAConsumerResettingTheSignal) {
     StartWithTwoBuffers();
     ASSERT_TRUE(source->EmitFrame());
-    ASSERT_TRUE(WaitUntil([&] { return callbacks->Returned() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return callbacks->Returned() == 1; }));
 
     g_reads.Hold(stream->WakeSignal().readFd);
     std::atomic<bool> taken{false};
     std::thread consumer = TakeResults(taken);
     ASSERT_TRUE(g_reads.WaitHeld());
     ASSERT_TRUE(source->EmitFrame());
-    const bool returned = WaitUntil([&] { return callbacks->Returned() == 2; });
+    const bool returned = PollUntil([&] { return callbacks->Returned() == 2; });
     g_reads.Open();
     consumer.join();
     EXPECT_TRUE(returned) << "the callback waited for the consumer";
@@ -190,11 +177,11 @@ TEST_F(StreamHandOffTest, AConsumerDoesNotWaitForTheCallbackSettingTheSignal) {
 
     std::atomic<bool> taken{false};
     std::thread consumer = TakeResults(taken);
-    const bool tookIt = WaitUntil([&] { return taken.load(); });
+    const bool tookIt = PollUntil([&] { return taken.load(); });
     g_writes.Open();
     consumer.join();
     EXPECT_TRUE(tookIt) << "the consumer waited for the callback";
-    ASSERT_TRUE(WaitUntil([&] { return callbacks->Returned() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return callbacks->Returned() == 1; }));
 
     EXPECT_EQ(Next(), buffers[0]);
     EXPECT_FALSE(stream->WakeSet());

@@ -234,19 +234,19 @@ TEST_F(FlowTest, UnknownBufferIndexFailsTheCapture) {
     EXPECT_EQ(results[0].frameId, 1u);
 }
 
-// Holds the grab thread in its callback until released (at most ten seconds).
+// Holds the grab thread in its callback until released (at most kThreadWaitLimit).
 class HoldingListener : public V4lX::StreamGrabber::IBufferAvailable {
 public:
     void OnBufferAvailable() override {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_caller = CurrentThreadId();
         m_changed.notify_all();
-        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; });
+        m_changed.wait_for(lock, kThreadWaitLimit, [this] { return m_released; });
     }
     // The grab thread, once it is in the callback; 0 when it did not come.
     pid_t WaitForCaller() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_caller != 0; });
+        m_changed.wait_for(lock, kThreadWaitLimit, [this] { return m_caller != 0; });
         return m_caller;
     }
     void Release() {
