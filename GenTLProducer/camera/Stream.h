@@ -41,8 +41,9 @@ public:
     void CreatePortInfo() override;
     GC_ERROR OnRegisterRead(uint64_t address, void* data, size_t size) override;
 
-    // The engine's callback, once for each result it files (any thread): counts
-    // the result and sets the wake signal unless the stream has taken it already.
+    // The engine's callback, once for each result it files (any thread, no lock
+    // taken): counts the result and sets the wake signal unless the stream has
+    // taken it already.
     void OnBufferAvailable() override;
 
     CaptureState GetCaptureState() const { return static_cast<CaptureState>(m_captureState.load()); }
