@@ -57,7 +57,7 @@ bool StreamIsOn(Node& node) {
         std::lock_guard<std::mutex> lock(node.mutex);
         streaming = node.streaming;
     }
-    return streaming && streaming->GetStats().streaming;
+    return streaming && streaming->IsStreaming();
 }
 
 }  // namespace simcam

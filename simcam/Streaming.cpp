@@ -4,6 +4,7 @@
 #include <linux/videodev2.h>
 #include <sys/mman.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,11 @@ bool StreamingNode::WaitForStats(const std::function<bool(const StreamStats&)>& 
                                  std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_statsChanged.wait_for(lock, timeout, [&] { return done(StatsLocked()); });
+}
+
+std::vector<FrameEmission> StreamingNode::GetEmissions() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_emissions.Copy();
 }
 
 StreamStats StreamingNode::StatsLocked() {
@@ -372,7 +378,9 @@ void* StreamingNode::Mmap(void* addr, std::size_t length, int prot, int flags, o
                 errno = EINVAL;
                 return MAP_FAILED;
             }
-            return mmap(addr, length, prot, flags, b.memfd, 0);
+            // Like a driver's mapping of its buffer memory (remap_pfn_range): every
+            // page is mapped at once, and no access to the buffer faults later.
+            return mmap(addr, length, prot, flags | MAP_POPULATE, b.memfd, 0);
         }
     }
     errno = EINVAL;
@@ -546,6 +554,14 @@ void StreamingNode::ProduceLocked(const FrameSpec& frame, const IspOutput* isp, 
     m_queued.pop_front();
     MmapBuffer& b = m_buffers[index];
     FillBufferLocked(b, frame, isp, stamp);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    FrameEmission emission;
+    emission.timestampNs =
+        (static_cast<std::uint64_t>(b.timestamp.tv_sec) * 1000000u + static_cast<std::uint64_t>(b.timestamp.tv_usec)) *
+        1000u;
+    emission.emittedNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    m_emissions.Add(emission);
     b.queued = false;
     b.done = true;
     m_done.push_back(index);

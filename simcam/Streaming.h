@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "simcam/IspOutput.h"
+#include "simcam/RecentRecords.h"
 
 namespace simcam {
 
@@ -89,6 +91,19 @@ struct StreamStats {
     bool streaming = false;
 };
 
+// One frame filled into a buffer: the time stamp the buffer carries, in
+// nanoseconds as a consumer reads it ((seconds x 10^6 + microseconds) x 1000),
+// and the host's monotonic clock when the node filled it. The stamps of a
+// running sensor follow its own clock, which falls behind the host's whenever
+// the frame source runs late; a latency is measured from the emission.
+struct FrameEmission {
+    std::uint64_t timestampNs = 0;
+    std::int64_t emittedNs = 0;  // CLOCK_MONOTONIC
+};
+
+// Emissions a node keeps: the frames of sixteen seconds at 1000 frames/s.
+constexpr std::size_t kEmissionRecordCapacity = 16384;
+
 class StreamingNode {
 public:
     explicit StreamingNode(IspSource isp = {});
@@ -115,6 +130,12 @@ public:
     void SetFaults(const StreamFaults& faults);
     StreamFaults GetFaults();
     StreamStats GetStats();
+    // Whether the node streams now, without waiting for the node's lock: a poll
+    // of its descriptor asks this, and a kernel's poll waits for no lock of the
+    // application's either.
+    bool IsStreaming() const { return m_streaming.load(); }
+    // The latest frames filled into a buffer, oldest first.
+    std::vector<FrameEmission> GetEmissions();
     // Waits until `done` holds for the counters, or `timeout` passes; returns whether it held.
     bool WaitForStats(const std::function<bool(const StreamStats&)>& done, std::chrono::milliseconds timeout);
 
@@ -181,6 +202,7 @@ private:
     StreamConfig m_config;
     StreamFaults m_faults;
     StreamStats m_stats;
+    RecentRecords<FrameEmission> m_emissions{kEmissionRecordCapacity};
     std::uint32_t m_width = 2592;
     std::uint32_t m_height = 1944;
     std::uint32_t m_pixelFormat;
@@ -189,7 +211,8 @@ private:
     std::vector<MmapBuffer> m_buffers;
     std::deque<std::uint32_t> m_queued;  // indices, oldest first
     std::deque<std::uint32_t> m_done;    // indices, oldest first
-    bool m_streaming = false;
+    // Written under m_mutex; read without it by IsStreaming.
+    std::atomic<bool> m_streaming{false};
     bool m_readable = false;
     Clock::time_point m_lastFailedDqbuf{};
     std::uint32_t m_nextSequence = 0;

@@ -178,9 +178,11 @@ GC_ERROR Stream::ReportFinishFailure(uint32_t status) {
 }
 
 void Stream::ClearWake() {
-    std::lock_guard<std::mutex> lock(m_wakeMutex);
-    m_wakeBalance = 0;
-    ResetWakeLocked();
+    if (m_wakeBalance.exchange(0, std::memory_order_acq_rel) > 0) {
+        ReleaseWakeByte();
+    } else {
+        TakeOwedWakeBytes();
+    }
 }
 
 GC_ERROR Stream::ReportDeviceLost() {

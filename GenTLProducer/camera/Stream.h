@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include <boost/shared_ptr.hpp>
 
@@ -42,8 +41,9 @@ public:
     void CreatePortInfo() override;
     GC_ERROR OnRegisterRead(uint64_t address, void* data, size_t size) override;
 
-    // The engine's callback, once for each result it files (any thread): counts
-    // the result and sets the wake signal unless the stream has taken it already.
+    // The engine's callback, once for each result it files (any thread, no lock
+    // taken): counts the result and sets the wake signal unless the stream has
+    // taken it already.
     void OnBufferAvailable() override;
 
     CaptureState GetCaptureState() const { return static_cast<CaptureState>(m_captureState.load()); }
@@ -90,11 +90,12 @@ private:
     // Forgets the engine's results (flushed with the filling queue or discarded
     // by a new preparation) and resets the wake signal.
     void ClearWake();
-    // Set and reset of the wake signal under m_wakeMutex; each touches the pipe
-    // only when the signal's state changes. A lost device or a failed
-    // capture keeps it set.
-    void SetWakeLocked();
-    void ResetWakeLocked();
+    // The wake signal's byte for the results counted so far is to go: read it,
+    // or owe it while its writer has not written it yet.
+    void ReleaseWakeByte();
+    // Reads the bytes owed, as far as they have been written. A lost device
+    // or a failed capture keeps the signal set.
+    void TakeOwedWakeBytes();
     void DumpQueues(const char* title);
     // The engine lost its device: no frame comes any more, and the wake signal
     // stays set so that every wait ends at once with the device-lost error.
@@ -106,14 +107,17 @@ private:
     V4lX::StreamGrabber* m_pGrabber;
     CameraDevicePort* m_pRemotePort;
     WaitExEvent* m_pWakeEvent;
-    // Results announced by the engine's callback minus results taken, and the
-    // wake signal's state, change together under m_wakeMutex (a leaf lock): the
-    // signal is set exactly while an announced result waits. A result taken
-    // before its callback ran leaves the balance at -1, so the late callback
-    // sets nothing and a waiter never wakes to an empty output queue.
-    std::mutex m_wakeMutex;
-    int64_t m_wakeBalance = 0;
-    bool m_wakeSet = false;  // the wake signal holds its byte
+    // Results announced by the engine's callback minus results taken. The
+    // callback that takes the balance from 0 to 1 writes the wake signal's byte,
+    // and the consumer's step from 1 to 0 (or to 0 by ClearWake) takes it back:
+    // the signal is set while an announced result waits, and neither side waits
+    // for the other. A result taken before its callback ran leaves the balance
+    // at -1, so the late callback sets nothing and a waiter never wakes to an
+    // empty output queue.
+    std::atomic<int64_t> m_wakeBalance{0};
+    // Bytes a reset found not yet written (their writer was between counting
+    // and writing): read as soon as they are there. Module lock.
+    uint64_t m_wakeOwed = 0;
     // Capture was undone by the automatic stop after the requested number of
     // buffers: the consumer's DSStopAcquisition that follows has nothing left to
     // stop and succeeds. Module lock.

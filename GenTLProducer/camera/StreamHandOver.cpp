@@ -117,6 +117,9 @@ GC_ERROR Stream::RetrieveBuffers(uint32_t target) {
         GrabResult result;
         const uint32_t status = m_pGrabber->RetrieveResult(&result, nullptr);
         if (status == V4lX::kStatusNoResult) {
+            // A byte a reset found missing has been written by now, unless its
+            // writer is still on its way: then the next wake-up takes it.
+            TakeOwedWakeBytes();
             return GC_ERR_SUCCESS;
         }
         if (status != V4lX::kStatusOk) {
@@ -200,30 +203,25 @@ void Stream::OnBufferAvailable() {
         errno = EINVAL;
         return;
     }
-    std::lock_guard<std::mutex> lock(m_wakeMutex);
-    if (++m_wakeBalance > 0) {
-        SetWakeLocked();
+    if (m_wakeBalance.fetch_add(1, std::memory_order_acq_rel) == 0) {
+        WaitExEventSetClear(m_pWakeEvent);
     }
 }
 
 void Stream::TookResult() {
-    std::lock_guard<std::mutex> lock(m_wakeMutex);
-    if (--m_wakeBalance <= 0) {
-        ResetWakeLocked();
+    if (m_wakeBalance.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        ReleaseWakeByte();
     }
 }
 
-void Stream::SetWakeLocked() {
-    if (!m_wakeSet) {
-        WaitExEventSetClear(m_pWakeEvent);
-        m_wakeSet = true;
-    }
+void Stream::ReleaseWakeByte() {
+    ++m_wakeOwed;
+    TakeOwedWakeBytes();
 }
 
-void Stream::ResetWakeLocked() {
-    if (m_wakeSet && !DeviceLost() && !CaptureFailed()) {
-        WaitExEventReset(m_pWakeEvent);
-        m_wakeSet = false;
+void Stream::TakeOwedWakeBytes() {
+    while (m_wakeOwed > 0 && !DeviceLost() && !CaptureFailed() && WaitExEventTakeByte(m_pWakeEvent)) {
+        --m_wakeOwed;
     }
 }
 

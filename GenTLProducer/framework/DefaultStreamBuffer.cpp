@@ -1,5 +1,8 @@
 #include "framework/DefaultStreamBuffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "capi/HandleRegistry.h"
@@ -10,6 +13,23 @@ namespace {
 
 constexpr uint64_t kPayloadTypeMultiPart = 10;
 constexpr uint64_t kPfncNamespace32 = 4;
+
+// Backs every page of fresh memory now, so that the first frame copied into it
+// does not stop at each page for the kernel: one request for the whole range,
+// or a write to each page where the kernel does not know the request. The
+// contents stay as they are.
+void Populate(uint8_t* memory, uint64_t size) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(memory) & ~(page - 1);
+    const auto end = reinterpret_cast<uintptr_t>(memory) + size;
+    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0) {
+        return;
+    }
+    for (uint64_t offset = 0; offset < size; offset += page) {
+        memory[offset] = 0;
+    }
+    memory[size - 1] = 0;
+}
 
 }  // namespace
 
@@ -55,7 +75,11 @@ GC_ERROR CDefaultStreamBuffer::Init(uint64_t size, void* buffer, void* privateDa
         memory_ = buffer;
         producerAllocated_ = false;
     } else {
-        memory_ = new uint8_t[size];
+        auto* allocated = new uint8_t[size];
+        if (size > 0) {
+            Populate(allocated, size);
+        }
+        memory_ = allocated;
         producerAllocated_ = true;
     }
     return GC_ERR_SUCCESS;

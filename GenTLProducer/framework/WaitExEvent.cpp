@@ -74,15 +74,20 @@ void WaitExEventSetClear(WaitExEvent* event) {
 }
 
 void WaitExEventReset(WaitExEvent* event) {
+    WaitExEventTakeByte(event);
+}
+
+bool WaitExEventTakeByte(WaitExEvent* event) {
     if (event == nullptr) {
         errno = EINVAL;
-        return;
+        return false;
     }
     char byte;
     ssize_t rc;
     do {
         rc = ::read(event->readFd, &byte, 1);
     } while (rc < 0 && errno == EINTR);
+    return rc == 1;
 }
 
 bool WaitExEventIsSet(const WaitExEvent* event) {

@@ -23,6 +23,10 @@ void WaitExEventSetClear(WaitExEvent* event);
 // errno to EINVAL.
 void WaitExEventReset(WaitExEvent* event);
 
+// Reset for an owner that counts the bytes it expects: true when a byte was
+// read, false when none was there (or the read failed, errno tells).
+bool WaitExEventTakeByte(WaitExEvent* event);
+
 // True while a byte is pending (a zero-timeout poll of the read end).
 bool WaitExEventIsSet(const WaitExEvent* event);
 

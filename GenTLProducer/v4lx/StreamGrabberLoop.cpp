@@ -108,12 +108,9 @@ void StreamGrabber::GrabLoop() {
 }
 
 StreamGrabber::WaitOutcome StreamGrabber::WaitForFrame(GrabPass& pass) {
-    pollfd fds[2];
-    {
-        auto lock = LockDevice();
-        fds[0] = pollfd{m_fd.load(), POLLIN, 0};
-        fds[1] = pollfd{m_wakePipe[0], POLLIN, 0};
-    }
+    // The descriptor is atomic and the wake pipe lives as long as the engine:
+    // no lock, so a consumer holding the device never delays the next wait.
+    pollfd fds[2] = {{m_fd.load(), POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
     // A held driver buffer is offered again after a frame or after a pause.
     const int timeoutMs = pass.held.empty() ? -1 : kErrorBackoffMs;
     int n;

@@ -8,13 +8,33 @@ constexpr std::uint64_t kHeightAddress = 0x100008DC;
 
 }  // namespace
 
+namespace {
+
+// Whether the step succeeded; its failure in `error` otherwise.
+bool Step(std::string& error, const char* name, GC_ERROR status) {
+    if (status != GC_ERR_SUCCESS) {
+        error = std::string(name) + " failed with " + std::to_string(status);
+    }
+    return status == GC_ERR_SUCCESS;
+}
+
+}  // namespace
+
 bool GenTLSession::Open(std::uint32_t width, std::uint32_t height, std::size_t bufferCount, std::string& error) {
-    const auto step = [&error](const char* name, GC_ERROR status) {
-        if (status != GC_ERR_SUCCESS) {
-            error = std::string(name) + " failed with " + std::to_string(status);
-        }
-        return status == GC_ERR_SUCCESS;
-    };
+    return Prepare(width, height, bufferCount, Memory::kConsumer, error) && Start(error);
+}
+
+bool GenTLSession::Start(std::string& error) {
+    if (!Step(error, "DSStartAcquisition", api_.DSStartAcquisition(stream_, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE))) {
+        return false;
+    }
+    acquiring_ = true;
+    return true;
+}
+
+bool GenTLSession::Prepare(std::uint32_t width, std::uint32_t height, std::size_t bufferCount, Memory memory,
+                           std::string& error) {
+    const auto step = [&error](const char* name, GC_ERROR status) { return Step(error, name, status); };
     char id[256] = {};
     size_t size = sizeof id;
     if (!step("TLOpen", api_.TLOpen(&system_)) ||
@@ -47,23 +67,24 @@ bool GenTLSession::Open(std::uint32_t width, std::uint32_t height, std::size_t b
         return false;
     }
     for (std::size_t i = 0; i < bufferCount; ++i) {
-        memory_.emplace_back(payload_, 1);  // every page touched before the first frame
         void* buffer = nullptr;
-        if (!step("DSAnnounceBuffer",
-                  api_.DSAnnounceBuffer(stream_, memory_.back().data(), payload_, nullptr, &buffer))) {
-            return false;
+        if (memory == Memory::kProducer) {
+            if (!step("DSAllocAndAnnounceBuffer", api_.DSAllocAndAnnounceBuffer(stream_, payload_, nullptr, &buffer))) {
+                return false;
+            }
+        } else {
+            memory_.emplace_back(payload_, 1);  // every page touched before the first frame
+            if (!step("DSAnnounceBuffer",
+                      api_.DSAnnounceBuffer(stream_, memory_.back().data(), payload_, nullptr, &buffer))) {
+                return false;
+            }
         }
         buffers_.push_back(buffer);
         if (!step("DSQueueBuffer", api_.DSQueueBuffer(stream_, buffer))) {
             return false;
         }
     }
-    if (!step("GCRegisterEvent", api_.GCRegisterEvent(stream_, EVENT_NEW_BUFFER, &event_)) ||
-        !step("DSStartAcquisition", api_.DSStartAcquisition(stream_, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE))) {
-        return false;
-    }
-    acquiring_ = true;
-    return true;
+    return step("GCRegisterEvent", api_.GCRegisterEvent(stream_, EVENT_NEW_BUFFER, &event_));
 }
 
 void GenTLSession::Close() {

@@ -19,8 +19,17 @@ public:
     GenTLSession(const GenTLSession&) = delete;
     GenTLSession& operator=(const GenTLSession&) = delete;
 
-    // False with the failed step in `error`.
+    // Who provides the buffers' memory: the consumer (DSAnnounceBuffer, every
+    // page touched before the first frame) or the producer (DSAllocAndAnnounceBuffer).
+    enum class Memory { kConsumer, kProducer };
+
+    // Prepare, then Start. False with the failed step in `error`.
     bool Open(std::uint32_t width, std::uint32_t height, std::size_t bufferCount, std::string& error);
+    // Everything up to the start: the stream with its buffers announced and
+    // queued, and the new-buffer event registered.
+    bool Prepare(std::uint32_t width, std::uint32_t height, std::size_t bufferCount, Memory memory, std::string& error);
+    // DSStartAcquisition.
+    bool Start(std::string& error);
     // Stops the acquisition and closes everything Open opened.
     void Close();
 

@@ -6,53 +6,68 @@
 //   consumer streams them: EventGetData, DSGetBufferInfo and DSQueueBuffer per frame;
 // - TwoThreadConsumer: a camera streaming at a fixed rate into a consumer whose one
 //   thread waits in EventGetData while a second reads the buffer information and
-//   requeues.
+//   requeues;
+// - FirstFrame: from DSStartAcquisition to the consumer holding the first frame,
+//   in buffers the producer allocated (DSAllocAndAnnounceBuffer), a fresh session
+//   each time.
 // CPU time is the whole process's (the producer's grab thread and the simulated
-// driver included); both loops use four buffers and run 16 frames before the
+// driver included); the loops use four buffers and run 16 frames before the
 // measured ones. Counters:
-// - cpu_us: process CPU per frame; csw, faults: context switches and page faults
-//   per frame;
-// - p99_us, max_us, over_1ms: from the driver's frame timestamp to the consumer
-//   holding the frame (EventGetData returned; the copy done in the plain loop),
-//   and the number of frames that took longer than 1 ms;
+// - cpu_us: process CPU per frame; csw, faults: context switches (voluntary and
+//   not) and page faults per frame;
+// - sys, sys_futex, sys_poll, sys_read, sys_write, sys_ioctl, sys_other: system
+//   calls per frame, all and by kind, counted by the kernel for every thread of
+//   the process (absent where the kernel's syscall tracepoints cannot be read);
+// - p99_us, max_us, over_1ms: from the frame's emission on the host's monotonic
+//   clock to the consumer holding the frame (EventGetData returned; the copy done
+//   in the plain loop), and the number of frames that took longer than 1 ms;
 // - memcpy_us, vs_memcpy (the loops): mean CPU of one memcpy of the frame (four
 //   sources into four destinations, measured right before and right after the
 //   run) and cpu_us over it;
-// - vs_v4l2 (GenTLLoop): its cpu_us over V4l2Loop's of the same size, when that ran
-//   before it in the same process;
+// - vs_v4l2 (GenTLLoop, ThreadHandOff): cpu_us over V4l2Loop's of the same size,
+//   when that ran before in the same process; vs_floor (GenTLLoop at 320x240):
+//   cpu_us over ThreadHandOff's of the same run;
 // - empty_wakes (GenTL): EventGetData calls per frame that woke without a buffer
 //   (GC_ERR_NO_DATA; the consumer waits again);
 // - dropped, lost (TwoThreadConsumer): frames the camera produced while no driver
-//   buffer was queued, and frames the producer lost (no consumer buffer queued).
+//   buffer was queued, and frames the producer lost (no consumer buffer queued);
+// - prepare_ms, copy_faults (FirstFrame): opening the session up to the start
+//   (the buffers allocated and announced with it), and the page faults from the
+//   first frame's emission to its delivery (the grab thread's copy into a buffer
+//   no frame has been copied into yet); the time is the manual one.
 // ThreadHandOff is the floor of any delivery through a grab thread, without
-// producer code or copy: the system calls and the two thread wake-ups that the
-// GenTL path has per frame, with the same counters (vs_v4l2 against the plain
-// loop at 320x240; over_1ms counts slow round trips).
+// producer code: the system calls, the two thread wake-ups and the frame copy
+// right after a wake-up that the GenTL path has per frame, at 320x240.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "delivery/GenTLSession.h"
 #include "delivery/V4l2Capture.h"
 #include "simcam/Simcam.h"
 #include "simcam/Streaming.h"
 #include "support/BenchSupport.h"
+#include "support/SyscallCounters.h"
 
 namespace {
 
 using benchsupport::Latencies;
 using benchsupport::MonotonicNs;
 using benchsupport::ProcessCpuSeconds;
+using benchsupport::SyscallCounters;
 
 constexpr const char* kNodePath = "/dev/video0";
 constexpr std::uint32_t kBufferCount = 4;
@@ -116,15 +131,18 @@ GenTLApi* ProducerOf(const std::string& model, std::string& error) {
     return loaded[model] = api.release();
 }
 
-// Process CPU time, context switches and page faults over the measured frames.
+// Process CPU time, context switches, page faults and system calls over the
+// measured frames.
 class Meter {
 public:
-    Meter() : cpu_(ProcessCpuSeconds()), counts_(benchsupport::CountsNow()) {}
+    Meter()
+        : cpu_(ProcessCpuSeconds()), counts_(benchsupport::CountsNow()), syscalls_(SyscallCounters::Instance().Now()) {}
     void Report(benchmark::State& state, const Size& size, Latencies& latencies) const {
         const double frames = static_cast<double>(state.iterations());
         if (frames == 0) {
             return;
         }
+        SyscallCounters::Instance().Report(state, syscalls_, frames);
         state.counters["cpu_us"] = (ProcessCpuSeconds() - cpu_) / frames * 1e6;
         const benchsupport::ProcessCounts counts = benchsupport::CountsNow();
         state.counters["csw"] = static_cast<double>(counts.contextSwitches - counts_.contextSwitches) / frames;
@@ -155,12 +173,26 @@ public:
 private:
     double cpu_;
     benchsupport::ProcessCounts counts_;
+    SyscallCounters::Counts syscalls_;
 };
 
 // CPU per frame of the last V4l2Loop run of each size.
 std::map<std::string, double>& V4l2CpuUs() {
     static std::map<std::string, double> measured;
     return measured;
+}
+
+// CPU per frame of the last ThreadHandOff run; 0 before the first.
+double& FloorCpuUs() {
+    static double measured = 0;
+    return measured;
+}
+
+// cpu_us over `reference`, as the counter `name`, when both are known.
+void ReportRatio(benchmark::State& state, const char* name, double reference) {
+    if (reference > 0 && state.iterations() > 0) {
+        state.counters[name] = state.counters["cpu_us"] / reference;
+    }
 }
 
 // kWarmUpFrames frames, then one per iteration: each asked of the node, then
@@ -215,9 +247,11 @@ void ReportEmptyWakeUps(benchmark::State& state, std::uint64_t count) {
     }
 }
 
-// The model's producer streaming frames of the size into kBufferCount buffers;
-// null, with the run skipped, on failure.
-std::unique_ptr<GenTLSession> OpenSession(benchmark::State& state, const Size& size) {
+// The model's producer streaming frames of the size into kBufferCount buffers
+// (prepared only, when not `start`); null, with the run skipped, on failure.
+std::unique_ptr<GenTLSession> OpenSession(benchmark::State& state, const Size& size,
+                                          GenTLSession::Memory memory = GenTLSession::Memory::kConsumer,
+                                          bool start = true) {
     std::string error;
     GenTLApi* api = ProducerOf(size.model, error);
     if (api == nullptr) {
@@ -225,7 +259,7 @@ std::unique_ptr<GenTLSession> OpenSession(benchmark::State& state, const Size& s
         return nullptr;
     }
     auto session = std::make_unique<GenTLSession>(*api);
-    if (!session->Open(size.width, size.height, kBufferCount, error)) {
+    if (!session->Prepare(size.width, size.height, kBufferCount, memory, error) || (start && !session->Start(error))) {
         state.SkipWithError(error.c_str());
         return nullptr;
     }
@@ -254,14 +288,40 @@ void GenTLLoop(benchmark::State& state, Size size) {
         if (buffer == nullptr) {
             return false;
         }
+        // A frame on request is stamped with the host's monotonic clock when emitted.
         *latency = held - static_cast<std::int64_t>(session->Timestamp(buffer));
         return session->Requeue(buffer) == GC_ERR_SUCCESS;
     });
     ReportEmptyWakeUps(state, session->EmptyWakeUps() - emptyBefore);
-    const auto v4l2 = V4l2CpuUs().find(size.Name());
-    if (v4l2 != V4l2CpuUs().end() && v4l2->second > 0 && state.iterations() > 0) {
-        state.counters["vs_v4l2"] = state.counters["cpu_us"] / v4l2->second;
+    ReportRatio(state, "vs_v4l2", V4l2CpuUs()[size.Name()]);
+    if (size.Name() == kSizes[0].Name()) {
+        ReportRatio(state, "vs_floor", FloorCpuUs());
     }
+}
+
+// A delivered frame: the time stamp of its buffer and when the consumer held it.
+struct Held {
+    std::uint64_t timestampNs;
+    std::int64_t heldNs;
+};
+
+// Latencies from each frame's emission on the host clock (the node's record,
+// found by the buffer's time stamp) to the consumer holding it; frames the
+// record no longer holds are left out.
+Latencies FromEmission(const std::vector<simcam::FrameEmission>& emissions, const std::vector<Held>& held) {
+    std::unordered_map<std::uint64_t, std::int64_t> emitted;
+    for (const simcam::FrameEmission& emission : emissions) {
+        emitted[emission.timestampNs] = emission.emittedNs;
+    }
+    Latencies latencies;
+    latencies.Reserve(held.size());
+    for (const Held& frame : held) {
+        const auto found = emitted.find(frame.timestampNs);
+        if (found != emitted.end()) {
+            latencies.Add(frame.heldNs - found->second);
+        }
+    }
+    return latencies;
 }
 
 // Buffers on their way from the waiting thread to the requeuing one.
@@ -308,17 +368,17 @@ void TwoThreadConsumer(benchmark::State& state, Size size, double framesPerSecon
         return;
     }
     GenTLSession& session = *opened;
-    Latencies latencies;
-    latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
+    std::vector<Held> held;
+    held.reserve(static_cast<std::size_t>(state.max_iterations));
     HandOff handOff;
     std::thread requeuer([&] {
         HandOff::Item item{};
         while (handOff.Take(&item)) {
-            const auto produced = static_cast<std::int64_t>(session.Timestamp(item.buffer));
+            const std::uint64_t timestamp = session.Timestamp(item.buffer);
             benchmark::DoNotOptimize(session.FrameId(item.buffer));
             benchmark::DoNotOptimize(session.SizeFilled(item.buffer));
             if (item.measured) {
-                latencies.Add(item.heldNs - produced);
+                held.push_back(Held{timestamp, item.heldNs});
             }
             session.Requeue(item.buffer);
         }
@@ -352,6 +412,7 @@ void TwoThreadConsumer(benchmark::State& state, Size size, double framesPerSecon
     handOff.Finish();
     requeuer.join();
     NodeOf(size.model, 0);
+    Latencies latencies = FromEmission(node.GetEmissions(), held);
     meter.Report(state, size, latencies);
     state.counters["dropped"] = static_cast<double>(dropped);
     state.counters["lost"] = static_cast<double>(lost);
@@ -366,19 +427,29 @@ bool AwaitAndRead(int fd, void* into, std::size_t bytes) {
 
 // Per round trip, like a frame on the GenTL path: the main thread makes a frame
 // readable (an eventfd write, as the simulated node does), the relay thread,
-// which stands for the grab thread, wakes from poll, takes it and writes a pipe,
-// and the main thread wakes from poll and reads the pipe.
-void ThreadHandOff(benchmark::State& state) {
+// which stands for the grab thread, wakes from poll, takes it, copies the frame
+// from one of four sources into one of four destinations and writes a pipe, and
+// the main thread wakes from poll and reads the pipe.
+void ThreadHandOff(benchmark::State& state, Size size) {
     const int frame = eventfd(0, EFD_NONBLOCK);
     int pipeFds[2] = {-1, -1};
     if (frame == -1 || pipe(pipeFds) != 0) {
         state.SkipWithError("eventfd or pipe failed");
         return;
     }
+    // Every page touched, like the driver's buffers and the consumer's.
+    const std::vector<std::vector<std::uint8_t>> from(kBufferCount, std::vector<std::uint8_t>(size.Bytes(), 1));
+    std::vector<std::vector<std::uint8_t>> to(kBufferCount, std::vector<std::uint8_t>(size.Bytes(), 2));
     std::thread relay([&] {
         std::uint64_t count = 0;
+        std::size_t copies = 0;
         const char byte = 0;
         while (AwaitAndRead(frame, &count, sizeof count) && count == 1) {
+            std::uint8_t* destination = to[copies % to.size()].data();
+            std::memcpy(destination, from[copies % from.size()].data(), size.Bytes());
+            ++copies;
+            benchmark::DoNotOptimize(destination);
+            benchmark::ClobberMemory();
             if (write(pipeFds[1], &byte, 1) != 1) {
                 break;
             }
@@ -398,8 +469,7 @@ void ThreadHandOff(benchmark::State& state) {
     }
     Latencies latencies;
     latencies.Reserve(static_cast<std::size_t>(state.max_iterations));
-    const double cpu = ProcessCpuSeconds();
-    const benchsupport::ProcessCounts counts = benchsupport::CountsNow();
+    const Meter meter;
     for (auto _ : state) {
         if (!roundTrip(&latency)) {
             state.SkipWithError("hand-off failed");
@@ -407,7 +477,7 @@ void ThreadHandOff(benchmark::State& state) {
         }
         latencies.Add(latency);
     }
-    const double frames = static_cast<double>(state.iterations());
+    meter.Report(state, size, latencies);
     const std::uint64_t stop = 2;  // any count but one ends the relay
     if (write(frame, &stop, sizeof stop) != sizeof stop) {
         state.SkipWithError("stopping the relay failed");
@@ -416,49 +486,84 @@ void ThreadHandOff(benchmark::State& state) {
     close(frame);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    if (frames == 0) {
-        return;
+    ReportRatio(state, "vs_v4l2", V4l2CpuUs()[size.Name()]);
+    if (state.iterations() > 0) {
+        FloorCpuUs() = state.counters["cpu_us"];
     }
-    state.counters["cpu_us"] = (ProcessCpuSeconds() - cpu) / frames * 1e6;
-    state.counters["csw"] =
-        static_cast<double>(benchsupport::CountsNow().contextSwitches - counts.contextSwitches) / frames;
-    state.counters["p99_us"] = latencies.PercentileUs(99);
-    state.counters["max_us"] = latencies.MaxUs();
-    state.counters["over_1ms"] = static_cast<double>(latencies.CountAbove(kOneMs));
-    const auto v4l2 = V4l2CpuUs().find(kSizes[0].Name());
-    if (v4l2 != V4l2CpuUs().end() && v4l2->second > 0) {
-        state.counters["vs_v4l2"] = state.counters["cpu_us"] / v4l2->second;
+}
+
+void FirstFrame(benchmark::State& state, Size size) {
+    simcam::StreamingNode& node = NodeOf(size.model, 0);
+    double prepareSeconds = 0;
+    double copyFaults = 0;
+    for (auto _ : state) {
+        const std::int64_t preparing = MonotonicNs();
+        const std::unique_ptr<GenTLSession> session =
+            OpenSession(state, size, GenTLSession::Memory::kProducer, /*start=*/false);
+        if (!session) {
+            break;
+        }
+        const std::int64_t start = MonotonicNs();
+        prepareSeconds += static_cast<double>(start - preparing) * 1e-9;
+        std::string error;
+        if (!session->Start(error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const long faults = benchsupport::CountsNow().pageFaults;
+        GC_ERROR status = GC_ERR_SUCCESS;
+        void* buffer = node.EmitFrame() ? session->NextBuffer(kWaitMs, &status) : nullptr;
+        const std::int64_t held = MonotonicNs();
+        copyFaults += static_cast<double>(benchsupport::CountsNow().pageFaults - faults);
+        if (buffer == nullptr) {
+            state.SkipWithError(("no first frame: " + std::to_string(status)).c_str());
+            break;
+        }
+        state.SetIterationTime(static_cast<double>(held - start) * 1e-9);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    if (runs > 0) {
+        state.counters["prepare_ms"] = prepareSeconds / runs * 1e3;
+        state.counters["copy_faults"] = copyFaults / runs;
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that every thread's calls are counted.
+    SyscallCounters::Instance();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    // Per size the plain loop first, so that the producer's run can state its ratio.
+    const auto measured = [](benchmark::internal::Benchmark* benchmark) {
+        benchmark->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+    };
+    // Per size the plain loop first, so that the producer's run can state its
+    // ratio; the floor before the producer's run at its size.
     for (const Size& size : kSizes) {
-        benchmark::RegisterBenchmark(("V4l2Loop/" + size.Name()).c_str(), V4l2Loop, size)
-            ->MeasureProcessCPUTime()
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("GenTLLoop/" + size.Name()).c_str(), GenTLLoop, size)
-            ->MeasureProcessCPUTime()
-            ->Unit(benchmark::kMicrosecond);
+        measured(benchmark::RegisterBenchmark(("V4l2Loop/" + size.Name()).c_str(), V4l2Loop, size));
+        if (&size == &kSizes[0]) {
+            measured(benchmark::RegisterBenchmark(("ThreadHandOff/" + size.Name()).c_str(), ThreadHandOff, size));
+        }
+        measured(benchmark::RegisterBenchmark(("GenTLLoop/" + size.Name()).c_str(), GenTLLoop, size));
     }
-    benchmark::RegisterBenchmark("ThreadHandOff", ThreadHandOff)
-        ->MeasureProcessCPUTime()
-        ->Unit(benchmark::kMicrosecond);
     // About ten seconds of a 1000 frames/s camera.
     constexpr double kRate = 1000;
     constexpr int kDeliveries = 10000;
-    benchmark::RegisterBenchmark(("TwoThreadConsumer/" + kSizes[0].Name() + "/1000fps").c_str(), TwoThreadConsumer,
-                                 kSizes[0], kRate)
-        ->MeasureProcessCPUTime()
-        ->UseRealTime()
-        ->Iterations(kDeliveries)
-        ->Unit(benchmark::kMicrosecond);
+    measured(benchmark::RegisterBenchmark(("TwoThreadConsumer/" + kSizes[0].Name() + "/1000fps").c_str(),
+                                          TwoThreadConsumer, kSizes[0], kRate)
+                 ->UseRealTime()
+                 ->Iterations(kDeliveries));
+    // A few fresh sessions at each full size.
+    constexpr int kFirstFrames = 5;
+    for (const Size& size : {kSizes[1], kSizes[2]}) {
+        benchmark::RegisterBenchmark(("FirstFrame/" + size.Name()).c_str(), FirstFrame, size)
+            ->UseManualTime()
+            ->Iterations(kFirstFrames)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (auto& producer : Producers()) {

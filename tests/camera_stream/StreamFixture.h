@@ -52,6 +52,7 @@ public:
     }
     // Whether a waiter on the new-buffer event would wake for the engine.
     bool WakeSet() { return WaitExEventIsSet(GetWakeObject()); }
+    const WaitExEvent& WakeSignal() { return *GetWakeObject(); }
 };
 
 // The remote port is only required to be present.

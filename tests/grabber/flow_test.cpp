@@ -234,6 +234,58 @@ TEST_F(FlowTest, UnknownBufferIndexFailsTheCapture) {
     EXPECT_EQ(results[0].frameId, 1u);
 }
 
+// Holds the grab thread in its callback until released (at most kThreadWaitLimit).
+class HoldingListener : public V4lX::StreamGrabber::IBufferAvailable {
+public:
+    void OnBufferAvailable() override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_caller = CurrentThreadId();
+        m_changed.notify_all();
+        m_changed.wait_for(lock, kThreadWaitLimit, [this] { return m_released; });
+    }
+    // The grab thread, once it is in the callback; 0 when it did not come.
+    pid_t WaitForCaller() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, kThreadWaitLimit, [this] { return m_caller != 0; });
+        return m_caller;
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    pid_t m_caller = 0;
+    bool m_released = false;
+};
+
+// After a frame the grab thread goes back to waiting for the next one while a
+// consumer's thread holds the device: preparing the wait takes no lock.
+TEST_F(FlowTest, TheGrabThreadWaitsForFramesWhileTheDeviceIsHeld) {
+    std::vector<std::uint64_t> ids = Announce(1, 64 * 16 * 2);
+    HoldingListener holding;
+    grabber.SetBufferAvailableListener(&holding);
+    StartCapture();
+    ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
+    ASSERT_TRUE(stream->EmitFrame({1, false}));
+    const pid_t grabThread = holding.WaitForCaller();
+    ASSERT_NE(grabThread, 0);
+    long sleepingIn = -1;
+    {
+        std::lock_guard<std::recursive_mutex> device(deviceMutex);
+        holding.Release();
+        EXPECT_TRUE(WaitUntil([&] { return (sleepingIn = SleepingSyscall(grabThread)) >= 0; }));
+    }
+    EXPECT_TRUE(IsPollCall(sleepingIn)) << "sleeps in system call " << sleepingIn;
+    ASSERT_EQ(grabber.finishCapturing(), 0u);
+    grabber.SetBufferAvailableListener(&listener);
+}
+
 // A dequeue that keeps failing neither spins nor floods the trace: the thread
 // pauses between attempts (a load can only lengthen the pauses), and after a few
 // attempts in a row ends the capture with a failure that names the request.

@@ -3,7 +3,10 @@
 #include <glob.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 
 #include "simcam/ExtControl.h"
 #include "simcam/Simcam.h"
+#include "simcam/Streaming.h"
 
 namespace {
 
@@ -117,6 +121,73 @@ TEST_F(SimcamTest, StreamingRequestsReachTheHooks) {
     const int r = ioctl(fd, VIDIOC_QUERYCAP, &cap);
     // Answered by the capture side; whatever it says, the request did not reach a real driver.
     EXPECT_TRUE(r == 0 || errno == ENOTTY);
+    EXPECT_EQ(close(fd), 0);
+}
+
+std::int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The minor page faults the calling thread takes reading one byte of each page.
+// Not instrumented: a sanitizer's look at its own shadow memory must not count.
+__attribute__((no_sanitize_address)) long FaultsReading(const unsigned char* memory, std::size_t length) {
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t offset = 0; offset < length; offset += page) {
+        static_cast<void>(*static_cast<const volatile unsigned char*>(memory + offset));
+    }
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    return after.ru_minflt - before.ru_minflt;
+}
+
+// A buffer mapped from the node is backed at once, as a driver maps its buffer
+// memory, so that no access to it faults; each frame filled into it is recorded
+// under the time stamp it carries with the host's clock at its emission.
+TEST_F(SimcamTest, MappedBuffersAreBackedAndFramesRecordTheirEmission) {
+    simcam::StreamingNode& node = simcam::StreamingOf(*simcam::AddCamera("Brixmo", "/dev/video0"));
+    simcam::StreamConfig config;
+    config.followIsp = false;
+    config.framesPerSecond = 0;
+    node.SetConfig(config);
+    const int fd = open("/dev/video0", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    format.fmt.pix.width = 640;
+    format.fmt.pix.height = 480;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_UYVY;
+    ASSERT_EQ(ioctl(fd, VIDIOC_S_FMT, &format), 0);
+    v4l2_requestbuffers request{};
+    request.count = 1;
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.memory = V4L2_MEMORY_MMAP;
+    ASSERT_EQ(ioctl(fd, VIDIOC_REQBUFS, &request), 0);
+    v4l2_buffer buffer{};
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    ASSERT_EQ(ioctl(fd, VIDIOC_QUERYBUF, &buffer), 0);
+    void* mapped = mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, buffer.m.offset);
+    ASSERT_NE(mapped, MAP_FAILED);
+    EXPECT_EQ(FaultsReading(static_cast<const unsigned char*>(mapped), buffer.length), 0);
+
+    ASSERT_EQ(ioctl(fd, VIDIOC_QBUF, &buffer), 0);
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    ASSERT_EQ(ioctl(fd, VIDIOC_STREAMON, &type), 0);
+    const std::int64_t before = MonotonicNs();
+    ASSERT_TRUE(node.EmitFrame());
+    const std::int64_t after = MonotonicNs();
+    ASSERT_EQ(ioctl(fd, VIDIOC_DQBUF, &buffer), 0);
+    const std::vector<simcam::FrameEmission> emissions = node.GetEmissions();
+    ASSERT_EQ(emissions.size(), 1u);
+    EXPECT_EQ(emissions[0].timestampNs,
+              (static_cast<std::uint64_t>(buffer.timestamp.tv_sec) * 1000000u + buffer.timestamp.tv_usec) * 1000u);
+    EXPECT_GE(emissions[0].emittedNs, before);
+    EXPECT_LE(emissions[0].emittedNs, after);
+    EXPECT_EQ(munmap(mapped, buffer.length), 0);
     EXPECT_EQ(close(fd), 0);
 }
 

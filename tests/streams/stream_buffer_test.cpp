@@ -1,5 +1,7 @@
 // Stream buffers: memory binding and the buffer and part information.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <vector>
@@ -121,6 +123,24 @@ TEST_F(StreamBufferTest, ReleaseKeepsUserMemoryAndClearsTheBinding) {
     ASSERT_EQ(buffer.Init(16, nullptr, nullptr), GC_ERR_SUCCESS);
     EXPECT_TRUE(buffer.IsProducerAllocated());
     static_cast<uint8_t*>(buffer.GetBasePointer())[15] = 1;
+}
+
+// Memory the producer allocates is backed by the time the buffer is announced,
+// every page of it: the first frame copied into it stops at no page fault.
+TEST_F(StreamBufferTest, ProducerMemoryIsBackedWhenAllocated) {
+    const uint64_t size = (8u << 20) + 5;
+    ASSERT_EQ(buffer.Init(size, nullptr, nullptr), GC_ERR_SUCCESS);
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<uintptr_t>(buffer.GetBasePointer());
+    const uintptr_t first = base & ~(page - 1);
+    const size_t pages = (base + size - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
+    size_t missing = 0;
+    for (unsigned char state : resident) {
+        missing += (state & 1) == 0;
+    }
+    EXPECT_EQ(missing, 0u) << "of " << pages << " pages";
 }
 
 TEST_F(StreamBufferTest, HasNoPortAndNoEvents) {

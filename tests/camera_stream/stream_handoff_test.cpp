@@ -1,0 +1,194 @@
+// The hand-off between the capture engine's grab thread and the consumer's
+// threads: neither waits for the other. The test binary holds one thread inside
+// a read or a write of the stream's wake pipe, as a kernel might take its time
+// over it, and shows that the other side goes on.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "camera_stream/StreamFixture.h"
+#include "support/BlockedThread.h"
+
+namespace {
+
+using namespace streamtest;
+
+// How long a call is held at most: past the tests' wait for the other side
+// (kThreadWaitLimit), so that the other side cannot pass merely because the held
+// call gave up, and bounded, so that a failing test ends.
+constexpr auto kHoldLimit = 2 * kThreadWaitLimit;
+
+// Holds the calls made on one descriptor until opened: the calling thread waits
+// inside the call.
+class CallGate {
+public:
+    void Hold(int fd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+        held_ = 0;
+        fd_ = fd;
+    }
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+            fd_ = -1;
+        }
+        changed_.notify_all();
+    }
+    // Called at the start of each call.
+    void Pass(int fd) {
+        if (fd_.load() != fd) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait_for(lock, kHoldLimit, [this] { return open_; });
+    }
+    // Whether a call has come to the gate within kThreadWaitLimit.
+    bool WaitHeld() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kThreadWaitLimit, [this] { return held_ > 0; });
+    }
+
+private:
+    std::atomic<int> fd_{-1};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = true;
+    int held_ = 0;
+};
+
+CallGate g_reads;
+CallGate g_writes;
+
+template <class Fn>
+Fn Next(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+    g_reads.Pass(fd);
+    static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+    return next(fd, buffer, count);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    g_writes.Pass(fd);
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    return next(fd, buffer, count);
+}
+
+namespace {
+
+// Passes the engine's callbacks on to the stream and counts those that returned.
+class CountedCallbacks : public V4lX::StreamGrabber::IBufferAvailable {
+public:
+    explicit CountedCallbacks(Stream& target) : target_(target) {}
+    void OnBufferAvailable() override {
+        target_.OnBufferAvailable();
+        ++returned_;
+    }
+    int Returned() const { return returned_.load(); }
+
+private:
+    Stream& target_;
+    std::atomic<int> returned_{0};
+};
+
+class StreamHandOffTest : public StreamFixture {
+protected:
+    void TearDown() override {
+        g_reads.Open();
+        g_writes.Open();
+        if (stream) {
+            EXPECT_EQ(grabber.SetBufferAvailableListener(stream.get()), 0u);
+        }
+        StreamFixture::TearDown();
+    }
+
+    // Starts with two buffers queued and the engine's callbacks counted.
+    void StartWithTwoBuffers() {
+        OpenStream();
+        buffers = Announce(2);
+        QueueAll(buffers);
+        ASSERT_EQ(stream->StartAcquisition(ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
+        callbacks.reset(new CountedCallbacks(*stream));
+        ASSERT_EQ(grabber.SetBufferAvailableListener(callbacks.get()), 0u);
+    }
+
+    // Takes the engine's results into the output queue, as any information
+    // query does, in a thread of its own; `taken` is raised when it is done.
+    std::thread TakeResults(std::atomic<bool>& taken) {
+        return std::thread([this, &taken] {
+            uint64_t waiting = 0;
+            size_t size = sizeof waiting;
+            INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+            EXPECT_EQ(stream->GetInfo(STREAM_INFO_NUM_AWAIT_DELIVERY, &type, &waiting, &size), GC_ERR_SUCCESS);
+            taken = true;
+        });
+    }
+
+    std::vector<BUFFER_HANDLE> buffers;
+    std::unique_ptr<CountedCallbacks> callbacks;
+};
+
+// A consumer taking the wake signal back is held inside its read: the grab
+// thread's callback for the next frame still returns, and both frames are
+// delivered in order afterwards with the signal clear.
+TEST_F(StreamHandOffTest, TheCallbackDoesNotWaitForAConsumerResettingTheSignal) {
+    StartWithTwoBuffers();
+    ASSERT_TRUE(source->EmitFrame());
+    ASSERT_TRUE(PollUntil([&] { return callbacks->Returned() == 1; }));
+
+    g_reads.Hold(stream->WakeSignal().readFd);
+    std::atomic<bool> taken{false};
+    std::thread consumer = TakeResults(taken);
+    ASSERT_TRUE(g_reads.WaitHeld());
+    ASSERT_TRUE(source->EmitFrame());
+    const bool returned = PollUntil([&] { return callbacks->Returned() == 2; });
+    g_reads.Open();
+    consumer.join();
+    EXPECT_TRUE(returned) << "the callback waited for the consumer";
+
+    EXPECT_EQ(Next(), buffers[0]);
+    EXPECT_EQ(Next(), buffers[1]);
+    EXPECT_FALSE(stream->WakeSet());
+}
+
+// The grab thread's callback is held inside its write of the wake signal: a
+// consumer still takes the result meanwhile. The byte written late is taken
+// with the next delivery, so it wakes nobody for nothing, and the next frame
+// wakes the waiter again.
+TEST_F(StreamHandOffTest, AConsumerDoesNotWaitForTheCallbackSettingTheSignal) {
+    StartWithTwoBuffers();
+    g_writes.Hold(stream->WakeSignal().writeFd);
+    ASSERT_TRUE(source->EmitFrame());
+    ASSERT_TRUE(g_writes.WaitHeld());
+
+    std::atomic<bool> taken{false};
+    std::thread consumer = TakeResults(taken);
+    const bool tookIt = PollUntil([&] { return taken.load(); });
+    g_writes.Open();
+    consumer.join();
+    EXPECT_TRUE(tookIt) << "the consumer waited for the callback";
+    ASSERT_TRUE(PollUntil([&] { return callbacks->Returned() == 1; }));
+
+    EXPECT_EQ(Next(), buffers[0]);
+    EXPECT_FALSE(stream->WakeSet());
+    EXPECT_EQ(Next(50), nullptr);
+    ASSERT_TRUE(source->EmitFrame());
+    EXPECT_EQ(Next(), buffers[1]);
+    EXPECT_FALSE(stream->WakeSet());
+}
+
+}  // namespace
