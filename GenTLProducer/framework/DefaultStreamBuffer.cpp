@@ -9,6 +9,12 @@
 #include "framework/InfoAnswer.h"
 #include "framework/Trace.h"
 
+// Older C libraries (glibc before 2.35) lack the name; kernels before 5.14 refuse
+// the request, and the pages are then touched one by one.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace {
 
 constexpr uint64_t kPayloadTypeMultiPart = 10;
