@@ -92,13 +92,16 @@ std::uint32_t Device::GetStreamGrabber(StreamGrabber** grabber) {
 }
 
 void Device::OnModuleEvent() {
-    if (ISurpriseRemoval* listener = m_surpriseRemovalListener.load()) {
-        listener->OnSurpriseRemoval();
-    }
+    // The camera module was reset: what the producer set up in it is gone, so no
+    // frame comes until the camera is opened again. Each reset is reported.
+    m_streamGrabber->MarkDeviceLost("device reset");
+    OnDeviceLost();
 }
 
 void Device::OnDeviceLost() {
-    OnModuleEvent();
+    if (ISurpriseRemoval* listener = m_surpriseRemovalListener.load()) {
+        listener->OnSurpriseRemoval();
+    }
 }
 
 }  // namespace V4lX

@@ -1,8 +1,9 @@
 // One opened camera as the capture library holds it: the capture engine, the
 // handle on the module microcontroller (which owns the control channel) and the
 // camera module that programs the ISP. Device resets reported by the camera
-// module, and the loss of the device that the capture engine notices while
-// streaming, are passed on to a surprise-removal listener.
+// module, and the loss of the device that any request of the capture engine
+// notices, are passed on to a surprise-removal listener; either leaves the
+// camera lost until it is opened again.
 #pragma once
 
 #include <atomic>
@@ -23,8 +24,8 @@ namespace V4lX {
 class Device : public ICameraModule::IModuleEvent, public StreamGrabber::IDeviceLost {
 public:
     // Told when the camera module reports a device reset, in the thread that
-    // performed the reset, and when the device is lost while streaming, in the
-    // grab thread.
+    // performed the reset, and once when a request of the capture engine finds
+    // the device gone, in the thread that made it.
     class ISurpriseRemoval {
     public:
         virtual void OnSurpriseRemoval() = 0;

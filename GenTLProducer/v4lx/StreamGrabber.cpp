@@ -120,6 +120,8 @@ std::uint32_t StreamGrabber::SetDevicePath(const std::string& path) {
 }
 
 std::uint32_t StreamGrabber::SetBufferAvailableListener(IBufferAvailable* listener) {
+    // A loss reported in another thread tells the listener under this mutex.
+    auto lock = LockDevice();
     m_listener = listener;
     return kStatusOk;
 }
@@ -133,17 +135,34 @@ int StreamGrabber::xioctl(unsigned long request, void* arg) {
     do {
         r = ioctl(m_fd.load(), request, arg);
     } while (r == -1 && errno == EINTR);
+    // Whatever the request, this answer means that the device is gone.
+    if (r == -1 && errno == ENODEV) {
+        ReportDeviceLoss(ENODEV);
+        errno = ENODEV;
+    }
     return r;
+}
+
+bool StreamGrabber::NodeGone(int err) {
+    return err == ENOENT || err == ENODEV || err == ENXIO;
 }
 
 std::uint32_t StreamGrabber::Open() {
     auto lock = LockDevice();
+    if (m_deviceLost.load()) {
+        return kStatusDeviceLost;
+    }
     m_nextBufferId = 1;
     const char* path = m_devicePath.c_str();
     struct stat st {};
     if (stat(path, &st) != 0) {
         int err = errno;
         CAPTURE_TRACE(2, "There is no %s device. (%d %s)", path, err, strerror(err));
+        // The node of an opened camera went away: its device is gone.
+        if (NodeGone(err)) {
+            ReportDeviceLoss(err);
+            return kStatusDeviceLost;
+        }
         return kStatusNoSuchDevice;
     }
     if (!S_ISCHR(st.st_mode)) {
@@ -154,6 +173,10 @@ std::uint32_t StreamGrabber::Open() {
     if (fd == -1) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to open device %s. (%d %s)", path, err, strerror(err));
+        if (NodeGone(err)) {
+            ReportDeviceLoss(err);
+            return kStatusDeviceLost;
+        }
         return err == EACCES ? kStatusPermissionDenied : kStatusOpenFailed;
     }
     m_fd = fd;
@@ -179,10 +202,8 @@ std::uint32_t StreamGrabber::Open() {
     if (status != kStatusOk) {
         close(fd);
         m_fd = -1;
-    } else {
-        m_deviceLost = false;
     }
-    return status;
+    return m_deviceLost.load() ? kStatusDeviceLost : status;
 }
 
 std::uint32_t StreamGrabber::Close() {
@@ -382,10 +403,7 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
     m_driverBuffers.clear();
     m_buffersMapped = false;
     // A gone device holds no buffers any more: unmapping was all there was to do.
-    if (m_deviceLost.load()) {
-        return kStatusOk;
-    }
-    if (RequestNoBuffers() == -1) {
+    if (RequestNoBuffers() == -1 && !m_deviceLost.load()) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));
         return kStatusRequestFailed;

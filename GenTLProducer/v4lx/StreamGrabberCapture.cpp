@@ -213,12 +213,13 @@ std::uint32_t StreamGrabber::finishCapturing() {
         return kStatusWrongState;
     }
     std::uint32_t result = kStatusOk;
-    // A gone device streams no more: there is nothing to switch off.
-    if (!m_deviceLost.load()) {
+    {
         auto lock = LockDevice();
         CAPTURE_TRACE(5, "%s: VIDIOC_STREAMOFF", "finishCapturing");
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(VIDIOC_STREAMOFF, &type) == -1) {
+        // A reset device still streams until told; a gone one streams no more,
+        // and its refusal is no failure of the stop.
+        if (xioctl(VIDIOC_STREAMOFF, &type) == -1 && !m_deviceLost.load()) {
             int err = errno;
             CAPTURE_TRACE(2, "Failed to turn off stream. (%d %s)", err, strerror(err));
             result = kStatusRequestFailed;
@@ -234,15 +235,30 @@ std::uint32_t StreamGrabber::finishCapturing() {
     return result;
 }
 
-void StreamGrabber::ReportDeviceLoss(int err) {
-    CAPTURE_TRACE(2, "Capture device lost (%d, %s): no more frames", err, strerror(err));
-    m_deviceLost = true;
+bool StreamGrabber::MarkDeviceLost(const char* cause) {
+    if (m_deviceLost.exchange(true)) {
+        return false;
+    }
+    CAPTURE_TRACE(2, "Capture device lost (%s): no more frames", cause);
+    // A grab thread waiting for the next frame ends as at a finish.
+    WakeGrabThread();
+    // Under the device mutex, as the stream lets go of the engine under it: a
+    // stream that closes meanwhile is told before it goes, or not at all.
+    auto lock = LockDevice();
     if (IBufferAvailable* listener = m_listener.load()) {
         listener->OnBufferAvailable();
     }
-    if (IDeviceLost* listener = m_deviceLostListener.load()) {
-        listener->OnDeviceLost();
+    return true;
+}
+
+void StreamGrabber::ReportDeviceLoss(int err) {
+    const int saved = errno;
+    if (MarkDeviceLost(strerror(err))) {
+        if (IDeviceLost* listener = m_deviceLostListener.load()) {
+            listener->OnDeviceLost();
+        }
     }
+    errno = saved;
 }
 
 void StreamGrabber::GrabLoop() {

@@ -1,6 +1,9 @@
 // The camera data stream as a module: opening against the capture engine, port
 // information, the lost-frame register, the capture state machine's failures,
 // too small buffers and the buffers' registration with the engine.
+#include <linux/videodev2.h>
+
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -29,12 +32,29 @@ TEST_F(StreamModuleTest, OpenRefusesAMissingGrabberOrPortWithoutLastError) {
 }
 
 TEST_F(StreamModuleTest, OpenFailureOfTheCaptureNodeIsReportedAsLastError) {
-    simcam::RemoveNode(kNodePath);
-    auto created = MakeStream(&grabber, PortStandIn());
-    EXPECT_EQ(created->Open(), GC_ERR_XOLM_LAST_ERROR_RECORDED);
-    GC_ERROR code = 0;
-    EXPECT_EQ(LastErrorText(&code), "Failed to open the stream (V4lXApi call failed with error code 0x2)");
-    EXPECT_EQ(code, GC_ERR_ERROR);
+    struct Case {
+        const char* name;
+        bool removed;  // else the node refuses the open
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"open refused", false, "Failed to open the stream (V4lXApi call failed with error code 0x4)"},
+          Case{"node removed", true, "Device lost (V4lXApi call failed with error code 0x13)"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.removed) {
+            simcam::RemoveNode(kNodePath);
+        } else {
+            simcam::Faults faults;
+            faults.openErrno = EIO;
+            node->SetFaults(faults);
+        }
+        auto created = MakeStream(&grabber, PortStandIn());
+        EXPECT_EQ(created->Open(), GC_ERR_XOLM_LAST_ERROR_RECORDED);
+        GC_ERROR code = 0;
+        EXPECT_EQ(LastErrorText(&code), c.text);
+        EXPECT_EQ(code, GC_ERR_ERROR);
+        EXPECT_EQ(grabber.IsDeviceLost(), c.removed);
+    }
 }
 
 TEST_F(StreamModuleTest, OpenHoldsTheCaptureNodeAndDescribesItsPort) {
@@ -177,9 +197,12 @@ TEST_F(StreamModuleTest, FailedStartUndoesTheSetUpAndKeepsItsError) {
     OpenStream();
     const BUFFER_HANDLE buffer = Announce(1)[0];
     QueueAll({buffer});
-    simcam::RemoveNode(kNodePath);  // queueing the driver buffers now fails
+    simcam::StreamFaults faults;  // queueing the driver buffers now fails
+    faults.failRequest = VIDIOC_QBUF;
+    faults.failErrno = EIO;
+    source->SetFaults(faults);
     EXPECT_EQ(stream->StartAcquisition(ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_XOLM_LAST_ERROR_RECORDED);
-    // Undoing the set-up on the gone node fails too, but the start's error stays.
+    // The start's error stays the last error after the set-up is undone.
     GC_ERROR code = 0;
     EXPECT_EQ(LastErrorText(&code), "Failed to start capturing (V4lXApi call failed with error code 0x1)");
     EXPECT_EQ(code, GC_ERR_ERROR);
