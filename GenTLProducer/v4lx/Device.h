@@ -16,6 +16,7 @@
 #include "v4lx/Enumerator.h"
 #include "v4lx/StreamGrabber.h"
 
+class HalvikCameraDriverBridge;
 class IStreamGrabber;
 class McmDevice;
 
@@ -52,6 +53,12 @@ public:
     // never opened.
     std::uint32_t Close();
 
+    // Looks whether the camera is still there, without waiting: the control
+    // channel's descriptor hangs up once the device is gone, which marks it lost
+    // as any request that finds it gone does. Does nothing before Open and after
+    // Close. Any thread.
+    void CheckPresence();
+
     IStreamGrabber* GetStreamGrabber();
     std::uint32_t GetStreamGrabber(StreamGrabber** grabber);
     // Null before a successful module creation and after Close.
@@ -73,6 +80,9 @@ private:
     std::recursive_mutex m_mutex;
     StreamGrabber* m_streamGrabber = nullptr;
     std::shared_ptr<McmDevice> m_mcmDevice;
+    // The control channel, which the microcontroller's handle keeps; watched for
+    // a hang-up by CheckPresence.
+    std::weak_ptr<HalvikCameraDriverBridge> m_channel;
     ICameraModule* m_cameraModule = nullptr;
     // Set at open; read by the resetting thread and the grab thread.
     std::atomic<ISurpriseRemoval*> m_surpriseRemovalListener{nullptr};

@@ -120,6 +120,10 @@ public:
     // that every waiter of the stream wakes to the loss. Only the first call acts
     // and returns true; any thread may call it, with or without the device mutex.
     bool MarkDeviceLost(const char* cause);
+    // A request to the node answered that its device is gone (`err`: ENODEV, or
+    // what told it otherwise): marks it lost and, the first time, tells the
+    // device-lost listener too. Every request the engine makes ends up here.
+    void ReportDeviceLoss(int err);
 
     // Bytes per line for a width and PFNC code; 12 for more than 48 bits per pixel.
     static std::uint32_t calculateGrabberParams(std::uint32_t& bytesPerLine, std::uint32_t width,
@@ -153,10 +157,6 @@ private:
     void DrainWakePipe();
     GrabResult MakeResult(const GrabBuffer& buffer) const;
     void AddLostFrames(std::int64_t count);
-    // A request to the node answered that its device is gone (`err`: ENODEV,
-    // or what told it otherwise): marks it lost and, the first time, tells the
-    // device-lost listener too. Every request the engine makes ends up here.
-    void ReportDeviceLoss(int err);
     // Whether an open or stat of the node's path failed because the node went away.
     static bool NodeGone(int err);
 

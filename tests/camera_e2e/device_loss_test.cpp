@@ -1,7 +1,8 @@
 // A camera that goes away, or is reset, whatever its stream is doing: the
-// consumer hears of it once through the device-lost event, a thread waiting for
-// a buffer wakes to the device-lost error, and the streaming calls answer that
-// error until the camera is opened again; everything still closes cleanly.
+// consumer hears of it once through the device-lost event, with no call of its
+// own needed, a thread waiting for a buffer wakes to the device-lost error, and
+// the streaming calls answer that error until the camera is opened again;
+// everything still closes cleanly.
 #include <sys/syscall.h>
 
 #include <atomic>
@@ -33,9 +34,6 @@ struct LossCase {
     const char* name;
     Phase phase;
     Cause cause;
-    // Whether the waiter wakes by itself; else the next streaming call, whose
-    // request to the node finds the device gone, wakes it.
-    bool noticedAtOnce;
 };
 
 class DeviceLoss : public StreamingCamera, public ::testing::WithParamInterface<LossCase> {
@@ -119,17 +117,22 @@ protected:
         EXPECT_EQ(ReadLastError(g).text, kDeviceLostText) << call;
     }
 
-    // Exactly one device-lost event was raised, and it waits to be read.
-    void ExpectOneDeviceLostEvent() {
+    // The device-lost event comes.
+    void ExpectDeviceLostEvent() {
+        uint32_t item[3] = {};
+        size_t size = sizeof item;
+        ASSERT_EQ(g.EventGetData(moduleEvent, item, &size, kWaitMs), GC_ERR_SUCCESS);
+        EXPECT_EQ(item[1], kDeviceLostEventId);
+    }
+
+    // Since it came, no other was raised: one fired when raised, one when read.
+    void ExpectNoFurtherDeviceLostEvent() {
         uint64_t fired = 0;
         INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
         size_t size = sizeof fired;
         ASSERT_EQ(g.EventGetInfo(moduleEvent, EVENT_NUM_FIRED, &type, &fired, &size), GC_ERR_SUCCESS);
-        EXPECT_EQ(fired, 1u);
+        EXPECT_EQ(fired, 2u);
         uint32_t item[3] = {};
-        size = sizeof item;
-        ASSERT_EQ(g.EventGetData(moduleEvent, item, &size, 0), GC_ERR_SUCCESS);
-        EXPECT_EQ(item[1], kDeviceLostEventId);
         size = sizeof item;
         EXPECT_EQ(g.EventGetData(moduleEvent, item, &size, 0), GC_ERR_TIMEOUT);
     }
@@ -159,16 +162,12 @@ TEST_P(DeviceLoss, EveryCallAnswersTheLossAndOneEventTellsIt) {
         } else {
             ASSERT_NO_FATAL_FAILURE(Lose(c.cause));
         }
-        if (c.noticedAtOnce) {
-            ExpectWaiterWokeToTheLoss();
-        }
+        ExpectWaiterWokeToTheLoss();
+        ASSERT_NO_FATAL_FAILURE(ExpectDeviceLostEvent());
         if (c.phase == Phase::kStreaming) {
             EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
         }
         ExpectDeviceLost(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), "start");
-        if (!c.noticedAtOnce) {
-            ExpectWaiterWokeToTheLoss();
-        }
         EVENT_NEW_BUFFER_DATA data{};
         size_t size = sizeof data;
         ExpectDeviceLost(g.EventGetData(newBuffer, &data, &size, kWaitMs), "wait");
@@ -183,6 +182,7 @@ TEST_P(DeviceLoss, EveryCallAnswersTheLossAndOneEventTellsIt) {
         EXPECT_EQ(g.DSClose(stream), GC_ERR_SUCCESS);
     } else {
         ASSERT_NO_FATAL_FAILURE(Lose(c.cause));
+        ASSERT_NO_FATAL_FAILURE(ExpectDeviceLostEvent());
     }
 
     void* again = nullptr;
@@ -190,23 +190,23 @@ TEST_P(DeviceLoss, EveryCallAnswersTheLossAndOneEventTellsIt) {
     const uint32_t one = 1;
     size_t size = sizeof one;
     EXPECT_NE(g.GCWritePort(port, kAcquisitionStartAddress, &one, &size), GC_ERR_SUCCESS);
-    ExpectOneDeviceLostEvent();
+    ExpectNoFurtherDeviceLostEvent();
     EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_SUCCESS);
     EXPECT_EQ(g.DevClose(device), GC_ERR_SUCCESS);
     EXPECT_EQ(g.IFClose(iface), GC_ERR_SUCCESS);
     EXPECT_EQ(g.TLClose(system), GC_ERR_SUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, DeviceLoss,
-    ::testing::Values(LossCase{"RemovedWithOnlyTheDeviceOpen", Phase::kDeviceOnly, Cause::kRemoval, true},
-                      LossCase{"RemovedWhileIdle", Phase::kIdle, Cause::kRemoval, false},
-                      LossCase{"RemovedWhileStopping", Phase::kStopping, Cause::kRemoval, true},
-                      LossCase{"RemovedWhileStreaming", Phase::kStreaming, Cause::kRemoval, true},
-                      LossCase{"ResetWithOnlyTheDeviceOpen", Phase::kDeviceOnly, Cause::kReset, true},
-                      LossCase{"ResetWhileIdle", Phase::kIdle, Cause::kReset, true},
-                      LossCase{"ResetWhileStreaming", Phase::kStreaming, Cause::kReset, true}),
-    [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Phases, DeviceLoss,
+                         ::testing::Values(LossCase{"RemovedWithOnlyTheDeviceOpen", Phase::kDeviceOnly,
+                                                    Cause::kRemoval},
+                                           LossCase{"RemovedWhileIdle", Phase::kIdle, Cause::kRemoval},
+                                           LossCase{"RemovedWhileStopping", Phase::kStopping, Cause::kRemoval},
+                                           LossCase{"RemovedWhileStreaming", Phase::kStreaming, Cause::kRemoval},
+                                           LossCase{"ResetWithOnlyTheDeviceOpen", Phase::kDeviceOnly, Cause::kReset},
+                                           LossCase{"ResetWhileIdle", Phase::kIdle, Cause::kReset},
+                                           LossCase{"ResetWhileStreaming", Phase::kStreaming, Cause::kReset}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace e2e
