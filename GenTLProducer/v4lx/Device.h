@@ -56,8 +56,8 @@ public:
     // Looks whether the camera is still there, without waiting: the control
     // channel's descriptor hangs up once the device is gone, which marks it lost
     // as any request that finds it gone does. Does nothing before Open and after
-    // Close. Any thread.
-    void CheckPresence();
+    // Close. Any thread; also StreamGrabber::IDeviceLost.
+    void CheckPresence() override;
 
     IStreamGrabber* GetStreamGrabber();
     std::uint32_t GetStreamGrabber(StreamGrabber** grabber);

@@ -143,8 +143,13 @@ int StreamGrabber::xioctl(unsigned long request, void* arg) {
     return r;
 }
 
-bool StreamGrabber::NodeGone(int err) {
-    return err == ENOENT || err == ENODEV || err == ENXIO;
+std::uint32_t StreamGrabber::OpenFailure(int err, std::uint32_t status) {
+    if (err == ENOENT || err == ENODEV || err == ENXIO) {
+        if (IDeviceLost* listener = m_deviceLostListener.load()) {
+            listener->CheckPresence();
+        }
+    }
+    return m_deviceLost.load() ? kStatusDeviceLost : status;
 }
 
 std::uint32_t StreamGrabber::Open() {
@@ -158,12 +163,7 @@ std::uint32_t StreamGrabber::Open() {
     if (stat(path, &st) != 0) {
         int err = errno;
         CAPTURE_TRACE(2, "There is no %s device. (%d %s)", path, err, strerror(err));
-        // The node of an opened camera went away: its device is gone.
-        if (NodeGone(err)) {
-            ReportDeviceLoss(err);
-            return kStatusDeviceLost;
-        }
-        return kStatusNoSuchDevice;
+        return OpenFailure(err, kStatusNoSuchDevice);
     }
     if (!S_ISCHR(st.st_mode)) {
         CAPTURE_TRACE(2, "Device %s is not a valid character device", path);
@@ -173,11 +173,7 @@ std::uint32_t StreamGrabber::Open() {
     if (fd == -1) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to open device %s. (%d %s)", path, err, strerror(err));
-        if (NodeGone(err)) {
-            ReportDeviceLoss(err);
-            return kStatusDeviceLost;
-        }
-        return err == EACCES ? kStatusPermissionDenied : kStatusOpenFailed;
+        return OpenFailure(err, err == EACCES ? kStatusPermissionDenied : kStatusOpenFailed);
     }
     m_fd = fd;
 

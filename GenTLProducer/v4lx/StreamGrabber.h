@@ -51,6 +51,9 @@ public:
     class IDeviceLost {
     public:
         virtual void OnDeviceLost() = 0;
+        // Asked when the node's path has gone: looks by other means whether the
+        // device is gone, and reports it (ReportDeviceLoss) if so.
+        virtual void CheckPresence() {}
 
     protected:
         ~IDeviceLost() = default;
@@ -157,8 +160,10 @@ private:
     void DrainWakePipe();
     GrabResult MakeResult(const GrabBuffer& buffer) const;
     void AddLostFrames(std::int64_t count);
-    // Whether an open or stat of the node's path failed because the node went away.
-    static bool NodeGone(int err);
+    // An open or stat of the node's path failed with `err`: when the node went
+    // away, asks the device-lost listener whether the device is gone. The status
+    // Open answers: the device-lost status when it is, else `status`.
+    std::uint32_t OpenFailure(int err, std::uint32_t status);
 
     std::atomic<int> m_fd{-1};
     std::string m_devicePath;
