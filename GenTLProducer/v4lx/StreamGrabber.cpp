@@ -195,11 +195,15 @@ std::uint32_t StreamGrabber::Open() {
         CAPTURE_TRACE(2, "%s does not support streaming i/on", path);
         status = kStatusNoStreaming;
     }
+    // A query above that found the device gone has marked it lost.
+    if (m_deviceLost.load()) {
+        status = kStatusDeviceLost;
+    }
     if (status != kStatusOk) {
         close(fd);
         m_fd = -1;
     }
-    return m_deviceLost.load() ? kStatusDeviceLost : status;
+    return status;
 }
 
 std::uint32_t StreamGrabber::Close() {
@@ -398,7 +402,7 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
     }
     m_driverBuffers.clear();
     m_buffersMapped = false;
-    // A gone device holds no buffers any more: unmapping was all there was to do.
+    // A gone device holds no buffers any more: its refusal is no failure.
     if (RequestNoBuffers() == -1 && !m_deviceLost.load()) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));

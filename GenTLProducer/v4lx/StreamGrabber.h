@@ -34,8 +34,9 @@ struct GrabBuffer {
 class StreamGrabber : public IStreamGrabber {
 public:
     // Told that at least one result is waiting, or that the device is gone
-    // (IsDeviceLost). Called from the grab thread with no lock held, and from the
-    // finish of a capture with the device mutex held.
+    // (IsDeviceLost). Called from the grab thread with no lock held, and with the
+    // device mutex held from the finish of a capture and from whichever thread
+    // marks the device lost.
     class IBufferAvailable {
     public:
         virtual void OnBufferAvailable() = 0;
