@@ -168,6 +168,10 @@ TEST_P(DeviceLoss, EveryCallAnswersTheLossAndOneEventTellsIt) {
             EXPECT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
         }
         ExpectDeviceLost(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), "start");
+        // A reset camera's driver too was told to stop and let go of its buffers.
+        const simcam::StreamStats driver = simcam::StreamingOf(*camera).GetStats();
+        EXPECT_FALSE(driver.streaming);
+        EXPECT_EQ(driver.buffers, 0u);
         EVENT_NEW_BUFFER_DATA data{};
         size_t size = sizeof data;
         ExpectDeviceLost(g.EventGetData(newBuffer, &data, &size, kWaitMs), "wait");
