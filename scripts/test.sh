@@ -3,18 +3,34 @@
 #   1. a normal optimised build (also builds the benchmarks and the demo),
 #   2. an AddressSanitizer + UBSan build running every test,
 #   3. a ThreadSanitizer build running the tests that exercise threads,
-#   4. a cross build for arm64 (cmake/toolchains/aarch64-linux-gnu.cmake) running
-#      the tests that load the producer files, the demo on both models and the
-#      end-to-end tests under qemu-aarch64.
-# Usage: scripts/test.sh [normal|asan|tsan|arm64]...   (default: all four)
+#   4. on a host that is not arm64, a cross build for arm64
+#      (cmake/toolchains/aarch64-linux-gnu.cmake) running the tests that load the
+#      producer files, the demo on both models and the end-to-end tests under
+#      qemu-aarch64; on an arm64 host the builds above are the boards' own.
+# Usage: scripts/test.sh [normal|asan|tsan|arm64]...
+#   (default: normal asan tsan, and arm64 on a host that is not arm64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+case "$(uname -m)" in
+    aarch64 | arm64) arm64_host=1 ;;
+    *) arm64_host=0 ;;
+esac
+
 configs=("$@")
-[ ${#configs[@]} -eq 0 ] && configs=(normal asan tsan arm64)
+if [ ${#configs[@]} -eq 0 ]; then
+    configs=(normal asan tsan)
+    [ "$arm64_host" -eq 1 ] || configs+=(arm64)
+fi
 extras=()
 for c in "${configs[@]}"; do
-    [ "$c" = arm64 ] && extras=(arm64)
+    if [ "$c" = arm64 ]; then
+        if [ "$arm64_host" -eq 1 ]; then
+            echo "arm64: this host is arm64, the normal configurations build and test natively" >&2
+            exit 2
+        fi
+        extras=(arm64)
+    fi
 done
 scripts/install-deps.sh "${extras[@]}"
 

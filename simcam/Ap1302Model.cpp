@@ -48,6 +48,14 @@ bool InAtomicRange(std::uint16_t address) {
     return address >= R::kAtomicFirst && address < R::kAtomicEnd;
 }
 
+// One read of a busy bit: a positive count of busy reads runs down, a negative
+// one (stuck) stays.
+void CountDown(int& busyReads) {
+    if (busyReads > 0) {
+        --busyReads;
+    }
+}
+
 }  // namespace
 
 Ap1302Model::Ap1302Model(const std::string& cameraModel)
@@ -97,17 +105,21 @@ void Ap1302Model::Reset() {
 void Ap1302Model::Read(std::uint16_t address, std::uint8_t* data, std::size_t length) {
     if (Covers(address, length, R::kAtomic)) {
         std::uint16_t value = Peek16(R::kAtomic) & ~kAtomicBusy;
-        if (atomicBusy_ > 0) {
-            --atomicBusy_;
+        if (atomicBusy_ != 0) {
+            CountDown(atomicBusy_);
             value |= kAtomicBusy;
+            ++busyReads_.atomic;
         }
         Poke16(R::kAtomic, value);
     }
     if (Covers(address, length, R::kSysStart)) {
-        if (stallBusy_ > 0) {
-            --stallBusy_;
+        if (stallBusy_ != 0) {
+            CountDown(stallBusy_);
         } else if ((Peek16(R::kSysStart) & R::kSysStartStallRequest) != 0) {
             Poke16(R::kSysStart, (Peek16(R::kSysStart) ^ R::kSysStartStalled) & ~R::kSysStartStallRequest);
+        }
+        if ((Peek16(R::kSysStart) & R::kSysStartStallRequest) != 0) {
+            ++busyReads_.stall;
         }
     }
     if (Covers(address, length, R::kBootdataChecksum) && checksumPending_ >= 0 && checksumPending_-- == 0) {

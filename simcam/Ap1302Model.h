@@ -69,7 +69,8 @@ struct Ap1302Registers {
     static constexpr std::uint16_t kAtomicEnd = kRoiY1 + 2;
 };
 
-// Fault knobs. Counts of reads count down with each read of that register.
+// Fault knobs. Counts of reads count down with each read of that register; a
+// negative count keeps the bit busy for ever (a stuck ISP).
 struct Ap1302Faults {
     bool stageNoEcho = false;       // BOOTDATA_STAGE keeps its old value on writes
     std::uint16_t checksumXor = 0;  // the started firmware reports checksum ^ this
@@ -79,6 +80,12 @@ struct Ap1302Faults {
     int stallBusyReads = 0;         // after a stall request SYS_START bit 8 reads 1 this often
     int dmaBusyReads = 0;           // after a DMA command its mode bits read busy this often
     bool dmaStuck = false;          // the DMA mode bits never clear
+};
+
+// Reads that found a busy bit set: the polls of the waits on it.
+struct Ap1302BusyReads {
+    int atomic = 0;  // ATOMIC bit 0
+    int stall = 0;   // SYS_START bit 8
 };
 
 // One register write the ISP received outside the bootdata window.
@@ -136,6 +143,8 @@ public:
     // Image-sensor registers reached through the DMA engine.
     std::map<std::uint16_t, std::uint16_t> sensorRegisters;
     int ResetCount() const { return resetCount_; }
+    // Busy answers since the model was made (resets included).
+    const Ap1302BusyReads& BusyReads() const { return busyReads_; }
 
 private:
     void PowerOn();
@@ -160,6 +169,7 @@ private:
     int stallBusy_ = 0;
     int dmaBusy_ = 0;
     int resetCount_ = 0;
+    Ap1302BusyReads busyReads_;
 };
 
 // The ISP a simulated camera of that model starts with.

@@ -122,6 +122,9 @@ void Microcontroller::Access(std::uint16_t address, std::uint8_t* in, const std:
 }
 
 int Microcontroller::Refusal(bool write, std::uint16_t address, std::size_t length) const {
+    if (std::chrono::steady_clock::now() < backFromReset_) {
+        return EIO;
+    }
     const std::uint32_t limit = Peek32(kBlock + (write ? kMaxWrite : kMaxRead));
     if ((limit != 0 && length > limit) || address + length > space_.size()) {
         return EINVAL;
@@ -146,6 +149,7 @@ void Microcontroller::Write(std::uint16_t address, const std::uint8_t* data, std
         ++resetCount_;
         Poke32(kBlock + kReset, 0);
         isp_->Reset();
+        backFromReset_ = std::chrono::steady_clock::now() + resetRecovery_;
     }
 }
 

@@ -5,6 +5,7 @@
 // thread-safe: the owning Node's mutex guards it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,10 +50,12 @@ public:
     explicit Microcontroller(const IdentityTexts& identity);
 
     // Whether the microcontroller takes a transfer from the driver: 0, or the errno
-    // the driver's request fails with. Refused are transfers longer than the
-    // advertised limit of their direction (a limit of 0: none) or running past the
-    // end of the register space (EINVAL), and writes touching a read-only register
-    // or text (EACCES); a refused transfer changes nothing.
+    // the driver's request fails with. Refused are every transfer while the
+    // microcontroller comes back from a reset (EIO: it does not answer on its bus),
+    // transfers longer than the advertised limit of their direction (a limit of 0:
+    // none) or running past the end of the register space (EINVAL), and writes
+    // touching a read-only register or text (EACCES); a refused transfer changes
+    // nothing.
     int Refusal(bool write, std::uint16_t address, std::size_t length) const;
 
     // A transfer the microcontroller took; ranges behind the ISP windows reach the ISP.
@@ -72,6 +75,8 @@ public:
     void SetInterfaceVersion(std::uint16_t major, std::uint16_t minor);
     void SetTransferLimits(std::uint32_t maxWrite, std::uint32_t maxRead);
     void SetFirmwareVersion(const std::string& text);
+    // Time the microcontroller takes to come back from a reset (0 at first: at once).
+    void SetResetRecovery(std::chrono::steady_clock::duration recovery) { resetRecovery_ = recovery; }
 
     IspModel& Isp() { return *isp_; }
     void SetIsp(std::unique_ptr<IspModel> isp) { isp_ = std::move(isp); }
@@ -85,6 +90,8 @@ private:
     std::vector<std::uint8_t> space_;
     std::unique_ptr<IspModel> isp_;
     int resetCount_ = 0;
+    std::chrono::steady_clock::duration resetRecovery_{0};
+    std::chrono::steady_clock::time_point backFromReset_;  // transfers are refused until then
 };
 
 }  // namespace simcam

@@ -393,6 +393,7 @@ int StreamingNode::QueueBuffer(void* arg) {
     }
     b.queued = true;
     m_queued.push_back(buf->index);
+    m_statsChanged.notify_all();
     buf->flags = (buf->flags & ~V4L2_BUF_FLAG_DONE) | V4L2_BUF_FLAG_QUEUED | V4L2_BUF_FLAG_MAPPED;
     return 0;
 }
@@ -434,8 +435,9 @@ int StreamingNode::DequeueBuffer(void* arg) {
     buf->timestamp = b.timestamp;
     buf->field = V4L2_FIELD_NONE;
     buf->flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | b.flags;
-    if (m_faults.dqbufBadIndex) {
-        m_faults.dqbufBadIndex = false;
+    // The buffer is handed out all the same: the application owns it, but cannot
+    // name it to give it back.
+    if (ConsumeFault(m_faults.dqbufBadIndex)) {
         buf->index = static_cast<std::uint32_t>(m_buffers.size()) + 5;
     }
     SignalReadable(!m_done.empty());

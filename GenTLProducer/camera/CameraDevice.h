@@ -1,7 +1,8 @@
 // The GenTL device module of one camera. Opening it opens the camera through the
 // capture library, opens the remote-device port with the camera's register model
 // and offers the one data stream "Stream0". It reports a device reset of the
-// camera as the device-lost module event.
+// camera, and the loss of its capture device while streaming, as the device-lost
+// module event.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,9 @@ public:
     GC_ERROR RegisterEvent(EVENT_TYPE type, EVENT_HANDLE* event) override;
     GC_ERROR UnregisterEvent(EVENT_TYPE type) override;
 
-    // V4lX::Device::ISurpriseRemoval: runs in the thread that reset the camera.
+    // V4lX::Device::ISurpriseRemoval: runs in the thread that wrote the
+    // DeviceReset register, or in the grab thread when the capture device is lost
+    // while streaming; takes no lock of the device.
     void OnSurpriseRemoval() override;
 
 protected:
@@ -43,7 +46,7 @@ protected:
 private:
     V4lX::Device* m_pV4lDevice = nullptr;
     boost::shared_ptr<CameraDevicePort> m_pRemotePort;
-    // Read by the resetting thread without the module lock: accessed atomically.
+    // Read by OnSurpriseRemoval without the module lock: accessed atomically.
     boost::shared_ptr<CNodemapDeliveredEvent> m_pModuleEvent;
     uint64_t m_hRemotePort = 0;
 };

@@ -120,15 +120,19 @@ GC_ERROR Stream::StopCapturing() {
     if (state <= kUnprepared) {
         const bool stopped = m_stoppedAutomatically;
         m_stoppedAutomatically = false;
+        if (m_pGrabber->IsDriverLeftOn()) {
+            return SwitchDriverOff();
+        }
         return stopped ? GC_ERR_SUCCESS : GC_ERR_ERROR;
     }
+    GC_ERROR status = GC_ERR_SUCCESS;
     if (state == kCapturing) {
         m_captureState.store(kPrepared);
-        FinishCapture();
+        status = FinishCapture();
     }
     FlushQueues(kFilling, kInput);
     ClearWake();
-    return GC_ERR_SUCCESS;
+    return status;
 }
 
 GC_ERROR Stream::UnprepareCapturing() {
@@ -144,11 +148,12 @@ GC_ERROR Stream::UnprepareCapturing() {
     return fillingQueue.Empty() ? GC_ERR_SUCCESS : GC_ERR_ERROR;
 }
 
-void Stream::FinishCapture() {
+GC_ERROR Stream::FinishCapture() {
+    GC_ERROR result = GC_ERR_SUCCESS;
     if (m_pGrabber->IsOpen() && m_pGrabber->IsArmed()) {
         const uint32_t status = m_pGrabber->finishCapturing();
         if (status != V4lX::kStatusOk) {
-            ReportV4lXFailure("Failed to finish capturing", status);
+            result = ReportFinishFailure(status);
         }
     }
     // Only an engine that is still armed may take the input queue: a finished one
@@ -157,6 +162,19 @@ void Stream::FinishCapture() {
     if (m_pGrabber->IsArmed()) {
         LowLevelUpdateQueues();
     }
+    return result;
+}
+
+GC_ERROR Stream::SwitchDriverOff() {
+    const uint32_t status = m_pGrabber->SwitchDriverOff();
+    return status == V4lX::kStatusOk ? GC_ERR_SUCCESS : ReportFinishFailure(status);
+}
+
+GC_ERROR Stream::ReportFinishFailure(uint32_t status) {
+    if (status == V4lX::kStatusRequestFailed) {
+        return ReportRequestFailure("Failed to finish capturing", m_pGrabber->FinishRefusal());
+    }
+    return ReportV4lXFailure("Failed to finish capturing", status);
 }
 
 void Stream::ClearWake() {
@@ -177,6 +195,10 @@ GC_ERROR Stream::ReportGrabberFailure(const char* step, uint32_t status) {
 GC_ERROR Stream::EmptyOutputStatus() {
     if (DeviceLost()) {
         return ReportDeviceLost();
+    }
+    // The capture failed: every wait ends at once with its cause until a stop.
+    if (CaptureFailed()) {
+        return ReportRequestFailure("Capture failed", m_pGrabber->CaptureFailure());
     }
     // With no buffer in the engine's hands no result can come: a wake signal
     // still set is stale and would only wake the waiter to nothing again.

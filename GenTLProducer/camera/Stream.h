@@ -63,8 +63,11 @@ protected:
     uint64_t GetPayloadSize() override;
     // The engine's lost-frame count, as it stands.
     uint64_t GetUnderrunCount() override;
-    // The device-lost error once the engine lost its device, else GC_ERR_NO_DATA.
+    // The device-lost error once the engine lost its device, the capture failure
+    // once the engine's capture failed, else GC_ERR_NO_DATA.
     GC_ERROR EmptyOutputStatus() override;
+    bool CaptureFailed() override { return m_pGrabber != nullptr && m_pGrabber->HasCaptureFailed(); }
+    bool StopPending() override { return m_pGrabber != nullptr && m_pGrabber->IsDriverLeftOn(); }
 
 private:
     // Takes every result from the engine into the buffers of the filling queue
@@ -72,8 +75,15 @@ private:
     GC_ERROR RetrieveBuffers(uint32_t target);
     // Fills the buffer's frame information from the engine's result.
     static void FillFromResult(CDefaultStreamBuffer& buffer, const GrabResult& result);
-    // Common tail of the stop hooks: finishes the engine's capture.
-    void FinishCapture();
+    // Common tail of the stop hooks: finishes the engine's capture; the failure
+    // of the finish is recorded as the last error and returned.
+    GC_ERROR FinishCapture();
+    // Switches off a driver that an earlier finish left streaming or holding
+    // buffers.
+    GC_ERROR SwitchDriverOff();
+    // Records a failed finish (status of the engine) as the last error, naming
+    // the request the driver refused.
+    GC_ERROR ReportFinishFailure(uint32_t status);
     // Counts one result taken from the engine; the wake signal is reset once
     // every announced result has been taken.
     void TookResult();
@@ -81,7 +91,8 @@ private:
     // by a new preparation) and resets the wake signal.
     void ClearWake();
     // Set and reset of the wake signal under m_wakeMutex; each touches the pipe
-    // only when the signal's state changes. A lost device keeps it set.
+    // only when the signal's state changes. A lost device or a failed
+    // capture keeps it set.
     void SetWakeLocked();
     void ResetWakeLocked();
     void DumpQueues(const char* title);

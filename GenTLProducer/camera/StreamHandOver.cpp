@@ -221,7 +221,7 @@ void Stream::SetWakeLocked() {
 }
 
 void Stream::ResetWakeLocked() {
-    if (m_wakeSet && !DeviceLost()) {
+    if (m_wakeSet && !DeviceLost() && !CaptureFailed()) {
         WaitExEventReset(m_pWakeEvent);
         m_wakeSet = false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gentl/GenTL.h"
 
@@ -16,3 +17,8 @@ GC_ERROR MapV4lXError(std::uint32_t status);
 // above 1) and returns GC_ERR_XOLM_LAST_ERROR_RECORDED (-10001), which the caller
 // returns as its own status.
 GC_ERROR ReportV4lXFailure(const char* step, std::uint32_t status);
+
+// Records GC_ERR_ERROR with "<step> (<cause>)" as the last error, where the cause
+// names the refused request and why ("VIDIOC_STREAMOFF: Input/output error"),
+// traces it as ReportV4lXFailure does and returns -10001.
+GC_ERROR ReportRequestFailure(const char* step, const std::string& cause);

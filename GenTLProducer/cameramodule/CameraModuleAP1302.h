@@ -104,6 +104,8 @@ private:
     void ReadDefaultsFromIsp();
 
     // Atomic update on ATOMIC (0x1184): Begin, the writes that belong together, Commit.
+    // The waits on ATOMIC and SYS_START throw std::runtime_error, naming the wait,
+    // when the ISP stays busy past their limit (IspWaitLimits).
     void WaitForAtomicIdle();
     void BeginAtomicUpdate();
     void CommitAtomicUpdate();
@@ -112,7 +114,7 @@ private:
     bool IsStalled();
     void WaitForStallIdle();
     void ToggleStallState();
-    bool SetStall(bool stall);   // true when a change was requested
+    bool SetStall(bool stall);   // true when a change was requested (and has completed)
     bool SetStreaming(bool on);  // SetStall(!on)
 
     // Image-sensor registers through the ISP's DMA engine.

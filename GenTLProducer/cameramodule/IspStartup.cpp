@@ -1,11 +1,15 @@
 // Bringing the ISP from power-on to a configured, stalled state.
+#include <chrono>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "ap1302regs/Ap1302Registers.h"
 #include "cameramodule/CameraModuleAP1302.h"
 #include "cameramodule/IspFirmware.h"
 #include "cameramodule/IspStartupValues.h"
+#include "cameramodule/IspWaitLimits.h"
 #include "mcm/LogStream.h"
 
 namespace {
@@ -13,6 +17,7 @@ namespace {
 constexpr int kStallModeOnStartup = 1;
 constexpr int kAeCtrlAutoExposureAndGain = 652;
 constexpr int kAwbModeAuto = 15;
+constexpr std::chrono::milliseconds kResetPollInterval(10);
 
 void CheckSensorSize(const char* name, std::uint32_t expected, int value) {
     if (static_cast<std::uint32_t>(value) != expected) {
@@ -23,10 +28,34 @@ void CheckSensorSize(const char* name, std::uint32_t expected, int value) {
     }
 }
 
+// A module coming back from its reset refuses transfers for a while. Reads the
+// ISP's chip version every 10 ms until a read is carried; once the module has
+// stayed silent past the limit (IspWaitLimits::moduleReset), throws with the
+// last refusal.
+void WaitForModuleAfterReset(IspSensor& isp) {
+    const std::chrono::nanoseconds limit = GetIspWaitLimits().moduleReset;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        try {
+            static_cast<void>(get_CHIP_VERSION_REG(isp));
+            return;
+        } catch (const std::runtime_error& refused) {
+            if (std::chrono::steady_clock::now() - start > limit) {
+                std::ostringstream text;
+                text << "Camera module did not answer within " << std::chrono::duration<double>(limit).count()
+                     << " s of its reset: " << refused.what();
+                throw std::runtime_error(text.str());
+            }
+        }
+        std::this_thread::sleep_for(kResetPollInterval);
+    }
+}
+
 // An ISP left part-way through a boot by an earlier open (a failed or interrupted
 // upload) refuses bootdata until it is reset, and nothing else can reset it while
 // the camera cannot be opened. The module's reset brings the ISP back to
-// power-on; then the upload runs once more, and what that one throws fails the open.
+// power-on; once the module answers again the upload runs once more, and what
+// that one throws fails the open.
 void LoadFirmwareResettingOnce(McmDevice& mcmDevice, IspSensor& isp, const mcm::CsiConfiguration& csi) {
     try {
         IspFirmware::loadIspFirmware(isp, csi);
@@ -36,6 +65,7 @@ void LoadFirmwareResettingOnce(McmDevice& mcmDevice, IspSensor& isp, const mcm::
             << "WARNING: " << refused.what() << " -- resetting the camera module" << std::endl;
     }
     mcmDevice.Reset();
+    WaitForModuleAfterReset(isp);
     IspFirmware::loadIspFirmware(isp, csi);
 }
 

@@ -1,11 +1,14 @@
 // Multi-step transactions with the ISP: atomic updates, the stall handshake and
 // image-sensor register access through the ISP's DMA engine.
 #include <chrono>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "ap1302regs/Ap1302Registers.h"
 #include "cameramodule/CameraModuleAP1302.h"
+#include "cameramodule/IspWaitLimits.h"
 #include "mcm/LogStream.h"
 
 namespace {
@@ -13,7 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kPollInterval(10);
-constexpr std::chrono::nanoseconds kIspWaitLimit(10100000000LL);
 constexpr int kDmaPolls = 100;
 
 constexpr int kAtomicOpen = 1;
@@ -26,18 +28,24 @@ constexpr std::uint32_t kSensorDataWidthBit = 9;
 constexpr std::uint16_t kSensorReg301A = 0x301A;
 constexpr std::uint16_t kSensorBit2 = 0x4;
 
-// Polls `busy` every 10 ms until it reports false or the wait limit has passed;
-// false when the limit was reached.
+// Polls `busy` every 10 ms until it reports false. Once the ISP has stayed busy
+// past the wait's limit, logs `warning` and fails the waiting operation with
+// "<what> did not complete: <register> still busy after <limit> s": going on
+// would act on an ISP that has not taken the previous change.
 template <typename Busy>
-bool WaitWhileBusy(Busy busy) {
+void WaitWhileBusy(Busy busy, const char* warning, const char* what, const char* reg) {
+    const std::chrono::nanoseconds limit = GetIspWaitLimits().ispIdle;
     const Clock::time_point start = Clock::now();
     while (busy()) {
         std::this_thread::sleep_for(kPollInterval);
-        if (Clock::now() - start > kIspWaitLimit) {
-            return false;
+        if (Clock::now() - start > limit) {
+            MCM_LOG(kMcmCatGeneral, kMcmWarning) << "WARNING: " << warning;
+            std::ostringstream text;
+            text << what << " did not complete: " << reg << " still busy after "
+                 << std::chrono::duration<double>(limit).count() << " s";
+            throw std::runtime_error(text.str());
         }
     }
-    return true;
 }
 
 // The data width bit of PRIMARY_SENSOR_SIP (1: two-byte sensor data); a one-byte
@@ -64,10 +72,8 @@ void RequireDmaIdle(bool idle, const char* caller, std::uint16_t reg, int step, 
 }  // namespace
 
 void CameraModuleAP1302::WaitForAtomicIdle() {
-    if (!WaitWhileBusy([this] { return get_ATOMIC_bit0(m_ispSensor); })) {
-        MCM_LOG(kMcmCatGeneral, kMcmWarning) << "WARNING: "
-                                             << "ISP is still waiting until all recorded data is written.\n";
-    }
+    WaitWhileBusy([this] { return get_ATOMIC_bit0(m_ispSensor); },
+                  "ISP is still waiting until all recorded data is written.\n", "ISP atomic update", "ATOMIC");
 }
 
 void CameraModuleAP1302::BeginAtomicUpdate() {
@@ -84,10 +90,8 @@ bool CameraModuleAP1302::IsStalled() {
 }
 
 void CameraModuleAP1302::WaitForStallIdle() {
-    if (!WaitWhileBusy([this] { return get_SYS_START_bit8(m_ispSensor); })) {
-        MCM_LOG(kMcmCatGeneral, kMcmWarning) << "WARNING: "
-                                             << "ISP is still processing stall.\n";
-    }
+    WaitWhileBusy([this] { return get_SYS_START_bit8(m_ispSensor); }, "ISP is still processing stall.\n",
+                  "ISP stall request", "SYS_START");
 }
 
 void CameraModuleAP1302::ToggleStallState() {
@@ -106,6 +110,10 @@ bool CameraModuleAP1302::SetStall(bool stall) {
         return false;
     }
     ToggleStallState();
+    // The change is done once bit 8 reads 0 again. Waiting for it here makes an
+    // ISP that never finishes the change fail the call that asked for it (an
+    // acquisition start that would otherwise report success and deliver nothing).
+    WaitForStallIdle();
     return true;
 }
 

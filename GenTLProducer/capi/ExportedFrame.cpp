@@ -28,16 +28,20 @@ bool Admits(uint32_t category, uint32_t above) {
     return TraceEnabled(category, above + 1);
 }
 
-// Records and traces a status that ends the call.
-GC_ERROR FailWith(GC_ERROR status, const char* text) {
-    TraceErrorText(text);
-    return SetLastErrorCode(status);
+constexpr const char* kUnknownException = "Unknown exception.";
+
+// Traces `traced` and records the status that ends the call with the failure's
+// own text (null: none, the status's text stands), so that the consumer learns
+// from GCGetLastError why the call failed, not only that it did.
+GC_ERROR FailWith(GC_ERROR status, const char* traced, const char* recorded) {
+    TraceErrorText(traced);
+    return SetLastError(status, recorded);
 }
 
 // A failure that the register-access table reports as `portStatus`; everything
 // else reports it as GC_ERR_ERROR.
 GC_ERROR FailByTable(unsigned options, GC_ERROR portStatus, const char* text) {
-    return FailWith((options & kFramePortExceptions) != 0 ? portStatus : GC_ERR_ERROR, text);
+    return FailWith((options & kFramePortExceptions) != 0 ? portStatus : GC_ERR_ERROR, text, text);
 }
 
 // Frame step 7 and the register-access table; called inside a catch block.
@@ -51,10 +55,11 @@ GC_ERROR TranslateCurrentException(unsigned options) {
     } catch (const CRegisterMap::access_error& e) {
         return FailByTable(options, GC_ERR_ACCESS_DENIED, e.what());
     } catch (const std::exception& e) {
-        // The register-access functions report every other exception without its text.
-        return FailWith(GC_ERR_ERROR, (options & kFramePortExceptions) != 0 ? "Unknown exception." : e.what());
+        // The register-access functions trace every other exception without its
+        // text; the consumer still reads the text as the last error.
+        return FailWith(GC_ERR_ERROR, (options & kFramePortExceptions) != 0 ? kUnknownException : e.what(), e.what());
     } catch (...) {
-        return FailWith(GC_ERR_ERROR, "Unknown exception.");
+        return FailWith(GC_ERR_ERROR, kUnknownException, nullptr);
     }
 }
 
@@ -63,6 +68,21 @@ GC_ERROR TranslateCurrentException(unsigned options) {
 LibraryState& Library() {
     static LibraryState state;
     return state;
+}
+
+boost::shared_ptr<IEnumerationInfo> SystemInfo() {
+    return boost::atomic_load(&Library().systemInfo);
+}
+
+void SetSystemInfo(const boost::shared_ptr<IEnumerationInfo>& info) {
+    LibraryState& library = Library();
+    if (info) {
+        boost::atomic_store(&library.systemInfo, info);
+        library.initialised.store(true, std::memory_order_release);
+    } else {
+        library.initialised.store(false, std::memory_order_release);
+        boost::atomic_store(&library.systemInfo, info);
+    }
 }
 
 bool EntryTraced() {

@@ -11,9 +11,11 @@
 // The body returns a status and does not record anything itself: RunFrame traces
 // the text of every nonzero status, records every negative one (-10001 keeps the
 // record that the module made) and turns exceptions into GC_ERR_ERROR, or, for the
-// register-access port functions, into the codes of their own table.
+// register-access port functions, into the codes of their own table; an
+// exception's text is recorded with its status as the last error.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <boost/shared_ptr.hpp>
@@ -24,22 +26,35 @@
 #include "framework/IPort.h"
 #include "gentl/GenTL.h"
 
-// Library-wide state: plain globals without a lock. GCInitLib, GCCloseLib, TLOpen
-// and TLClose must not run concurrently with any other exported call.
+// Library-wide state, changed by GCInitLib, GCCloseLib, TLOpen and TLClose and
+// read by every exported call. Each field is read and written atomically, so that
+// a call made while a consumer closes the system or the library sees the state
+// before or after the change, never a torn value; the frame's checks read only
+// the lock-free flag and handle.
 struct LibraryState {
-    boost::shared_ptr<IEnumerationInfo> systemInfo;  // the producer's record, set while initialised
-    uint64_t openSystem = 0;                         // handle of the open system module, 0 when none
-    bool lastErrorSeeded = false;                    // set by the process's first successful GCInitLib
+    std::atomic<bool> initialised{false};  // set after systemInfo, cleared before it
+    // The producer's record, set while initialised; use SystemInfo and SetSystemInfo.
+    boost::shared_ptr<IEnumerationInfo> systemInfo;
+    std::atomic<uint64_t> openSystem{0};  // handle of the open system module, 0 when none
+    bool lastErrorSeeded = false;         // GCInitLib only: set by the process's first success
 };
 LibraryState& Library();
 
 // True while GCInitLib has run and GCCloseLib has not.
 inline bool LibraryReady() {
-    return Library().systemInfo != nullptr;
+    return Library().initialised.load(std::memory_order_acquire);
+}
+// The system information root; empty while the library is not initialised.
+boost::shared_ptr<IEnumerationInfo> SystemInfo();
+// Stores the root (empty to drop it) and sets the initialised flag to match.
+void SetSystemInfo(const boost::shared_ptr<IEnumerationInfo>& info);
+// Handle of the open system module, 0 when none.
+inline uint64_t OpenSystemHandle() {
+    return Library().openSystem.load();
 }
 // True while a system module is open.
 inline bool SystemOpen() {
-    return Library().openSystem != 0;
+    return OpenSystemHandle() != 0;
 }
 
 // Handles are pointers in the C interface and 64-bit numbers in the registry.

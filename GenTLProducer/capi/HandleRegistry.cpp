@@ -42,10 +42,15 @@ typename Map::mapped_type Find(const Map& map, uint64_t handle) {
     return it == map.end() ? typename Map::mapped_type() : it->second;
 }
 
+// Empties the map under the registry's lock and releases its references after
+// leaving it.
 template <class Map>
-void ReleaseAll(Map& map) {
+void ReleaseAll(boost::recursive_mutex& mutex, Map& map) {
     Map released;
-    released.swap(map);
+    {
+        boost::unique_lock<boost::recursive_mutex> lock(mutex);
+        released.swap(map);
+    }
     released.clear();
 }
 
@@ -60,18 +65,27 @@ CHandleRegistry& CHandleRegistry::Instance() {
 }
 
 void CHandleRegistry::Destroy() {
-    boost::unique_lock<boost::recursive_mutex> lock(CreationMutex());
-    if (registry == nullptr) {
+    CHandleRegistry* doomed = nullptr;
+    {
+        boost::unique_lock<boost::recursive_mutex> lock(CreationMutex());
+        doomed = registry;
+    }
+    if (doomed == nullptr) {
         return;
     }
-    // Objects released here may call back (a module closing itself): they find
-    // the maps already emptied and the registry still in place.
-    ReleaseAll(registry->modules_);
-    ReleaseAll(registry->ports_);
-    ReleaseAll(registry->eventSources_);
-    ReleaseAll(registry->events_);
-    delete registry;
-    registry = nullptr;
+    // Objects released here may call back (a module closing itself, which takes
+    // its own lock and then asks for the registry): they find the registry still
+    // in place and the maps of their kind already emptied. No lock of the
+    // registry is held while they run.
+    ReleaseAll(doomed->mutex_, doomed->modules_);
+    ReleaseAll(doomed->mutex_, doomed->ports_);
+    ReleaseAll(doomed->mutex_, doomed->eventSources_);
+    ReleaseAll(doomed->mutex_, doomed->events_);
+    {
+        boost::unique_lock<boost::recursive_mutex> lock(CreationMutex());
+        registry = nullptr;
+    }
+    delete doomed;
 }
 
 template <class Map>
@@ -85,14 +99,18 @@ uint64_t CHandleRegistry::Add(Map& map, const typename Map::mapped_type& object,
 
 template <class Map>
 bool CHandleRegistry::Erase(Map& map, uint64_t handle) {
-    const auto it = map.find(static_cast<int64_t>(handle));
-    if (it == map.end()) {
-        return false;
+    typename Map::mapped_type released;
+    {
+        boost::unique_lock<boost::recursive_mutex> lock(mutex_);
+        const auto it = map.find(static_cast<int64_t>(handle));
+        if (it == map.end()) {
+            return false;
+        }
+        released = std::move(it->second);
+        map.erase(it);
     }
-    // Take the reference out before erasing, so that a destructor running on its
-    // release may call back into the registry and change the maps.
-    typename Map::mapped_type released = std::move(it->second);
-    map.erase(it);
+    // Released after leaving the lock: a destructor that runs here takes its
+    // module's lock, which comes before the registry's in the lock order.
     released.reset();
     return true;
 }
@@ -148,7 +166,6 @@ boost::shared_ptr<IEvent> CHandleRegistry::GetEvent(uint64_t handle) {
 }
 
 bool CHandleRegistry::Unregister(uint64_t handle) {
-    boost::unique_lock<boost::recursive_mutex> lock(mutex_);
     switch (KindOf(handle)) {
         case kHandleKindModule:
             return Erase(modules_, handle);
@@ -168,18 +185,10 @@ size_t CHandleRegistry::Count() {
     return modules_.size() + ports_.size() + eventSources_.size() + events_.size();
 }
 
-uint64_t MakeBufferHandleValue(uint64_t index) {
-    return ShiftId(index) | kHandleKindBuffer;
-}
-
 uint64_t NewBufferHandleValue() {
-    return MakeBufferHandleValue(nextBufferId.fetch_add(1));
+    return ShiftId(nextBufferId.fetch_add(1)) | kHandleKindBuffer;
 }
 
 bool IsBufferHandle(uint64_t handle) {
     return KindOf(handle) == kHandleKindBuffer;
-}
-
-int64_t BufferHandleIndex(uint64_t handle) {
-    return IsBufferHandle(handle) ? static_cast<int64_t>(handle) >> 4 : -1;
 }

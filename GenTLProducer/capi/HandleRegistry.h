@@ -28,7 +28,8 @@ public:
     // The registry, created on first use and again after Destroy.
     static CHandleRegistry& Instance();
     // Releases every entry (modules before ports, event sources and events) and
-    // deletes the registry. No other call may run meanwhile.
+    // deletes the registry. The references are released outside the registry's
+    // locks. No other call may run meanwhile.
     static void Destroy();
 
     // Each registration takes a new id from the process-wide counter; throws
@@ -45,7 +46,7 @@ public:
     boost::shared_ptr<IEventSource> GetEventSource(uint64_t handle);
     boost::shared_ptr<IEvent> GetEvent(uint64_t handle);
 
-    // Removes one entry; the registry's reference is released under its lock.
+    // Removes one entry; the registry's reference is released after leaving its lock.
     bool Unregister(uint64_t handle);
     size_t Count();
 
@@ -67,16 +68,13 @@ private:
     std::map<int64_t, boost::shared_ptr<IEvent>> events_;
 };
 
-// Buffer handles share the encoding but are resolved by their data stream.
-uint64_t MakeBufferHandleValue(uint64_t index);
-// A buffer handle never handed out before in the process: MakeBufferHandleValue
-// of the next id of a counter that only buffer handles use, so that no stream
-// takes another stream's handle or a revoked buffer's handle for one of its own.
+// Buffer handles share the encoding ((id << 4) | 6) but are never registered:
+// each data stream maps its own to its buffers. NewBufferHandleValue gives a
+// buffer handle never handed out before in the process, from a counter that
+// only buffer handles use, so that no stream takes another stream's handle or a
+// revoked buffer's handle for one of its own.
 uint64_t NewBufferHandleValue();
 bool IsBufferHandle(uint64_t handle);
-// The id part of a buffer handle (the handle >> 4), -1 for any other handle.
-// Streams map their handles to buffers themselves (the id is not the index).
-int64_t BufferHandleIndex(uint64_t handle);
 
 // Opens a child module made for an entry of its parent's list, registers it,
 // stores it in the entry and hands out its handle. A failing Open is returned

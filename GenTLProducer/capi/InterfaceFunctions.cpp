@@ -11,7 +11,7 @@ namespace {
 
 // The open system, parent of every interface.
 boost::shared_ptr<ISystem> OpenSystem() {
-    return LookUpModule<ISystem>(HandlePointer(Library().openSystem));
+    return LookUpModule<ISystem>(HandlePointer(OpenSystemHandle()));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ GC_API GCInitLib(void) {
     }
     GC_ERROR status = GC_ERR_SUCCESS;
     try {
-        library.systemInfo = CreateSystemInfo();
+        SetSystemInfo(CreateSystemInfo());
         if (!library.lastErrorSeeded) {
             SetLastError(GC_ERR_SUCCESS, "No Error");
             library.lastErrorSeeded = true;
@@ -43,15 +43,14 @@ GC_API GCInitLib(void) {
 
 GC_API GCCloseLib(void) {
     TraceBareEntry("GCCloseLib");
-    LibraryState& library = Library();
     if (!LibraryReady()) {
         TraceStatusText(GC_ERR_NOT_INITIALIZED);
         return TraceExit("GCCloseLib", GC_ERR_NOT_INITIALIZED);
     }
-    if (library.openSystem != 0) {
-        TLClose(HandlePointer(library.openSystem));
+    if (const uint64_t system = OpenSystemHandle()) {
+        TLClose(HandlePointer(system));
     }
-    library.systemInfo.reset();
+    SetSystemInfo(nullptr);
     GC_ERROR status = GC_ERR_SUCCESS;
     try {
         ResetLastError();
@@ -73,7 +72,11 @@ GC_API GCGetInfo(TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, siz
                          if (piType == nullptr || piSize == nullptr) {
                              return GC_ERR_INVALID_PARAMETER;
                          }
-                         return Library().systemInfo->GetInfo(iInfoCmd, piType, pBuffer, piSize);
+                         const boost::shared_ptr<IEnumerationInfo> info = SystemInfo();
+                         if (!info) {
+                             return GC_ERR_NOT_INITIALIZED;  // closed meanwhile
+                         }
+                         return info->GetInfo(iInfoCmd, piType, pBuffer, piSize);
                      }));
 }
 

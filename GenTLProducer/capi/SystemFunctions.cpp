@@ -9,7 +9,7 @@ namespace {
 
 // True for the handle of the open system (false for null and whenever no system is open).
 bool IsOpenSystem(TL_HANDLE hTL) {
-    return hTL != nullptr && HandleValue(hTL) == Library().openSystem;
+    return hTL != nullptr && HandleValue(hTL) == OpenSystemHandle();
 }
 
 }  // namespace
@@ -19,20 +19,23 @@ extern "C" {
 GC_API TLOpen(TL_HANDLE* phTL) {
     TraceEntry("TLOpen", "phTL=%p", static_cast<void*>(phTL));
     return TraceExit("TLOpen", RunFrame(kFrameDefault, [&]() -> GC_ERROR {
-                         LibraryState& library = Library();
-                         if (library.openSystem != 0) {
+                         if (SystemOpen()) {
                              return GC_ERR_RESOURCE_IN_USE;
                          }
                          if (phTL == nullptr) {
                              return GC_ERR_INVALID_PARAMETER;
                          }
-                         boost::shared_ptr<ISystem> system = CreateSystemMCM(library.systemInfo);
+                         const boost::shared_ptr<IEnumerationInfo> info = SystemInfo();
+                         if (!info) {
+                             return GC_ERR_NOT_INITIALIZED;  // closed meanwhile
+                         }
+                         boost::shared_ptr<ISystem> system = CreateSystemMCM(info);
                          const GC_ERROR status = system->Open();
                          if (status != GC_ERR_SUCCESS) {
                              return status;  // released unregistered
                          }
                          const uint64_t handle = CHandleRegistry::Instance().RegisterModule(system);
-                         library.openSystem = handle;
+                         Library().openSystem = handle;
                          system->SetHandle(handle);
                          *phTL = HandlePointer(handle);
                          return GC_ERR_SUCCESS;
@@ -49,7 +52,11 @@ GC_API TLClose(TL_HANDLE hTL) {
                          if (!system) {
                              return GC_ERR_INVALID_HANDLE;
                          }
-                         Library().openSystem = 0;
+                         // Of two closes that race, only the one that clears the handle closes.
+                         uint64_t open = HandleValue(hTL);
+                         if (!Library().openSystem.compare_exchange_strong(open, 0)) {
+                             return GC_ERR_INVALID_HANDLE;
+                         }
                          system->Close();
                          return GC_ERR_SUCCESS;
                      }));

@@ -119,7 +119,7 @@ GC_ERROR CDefaultEvent::TakeFired(const pollfd* fds, size_t n, void* buffer, siz
     }
     const GC_ERROR status = ExtractEventData(buffer, size);
     // A size query delivers nothing: only a handed-over event counts as fired.
-    if (status == GC_ERR_SUCCESS && buffer != nullptr) {
+    if (counting_ == FiredCount::kHandedOver && status == GC_ERR_SUCCESS && buffer != nullptr) {
         ++firedCount_;
     }
     return status;

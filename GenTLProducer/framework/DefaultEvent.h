@@ -18,7 +18,12 @@ struct pollfd;
 
 class CDefaultEvent : public IEvent {
 public:
-    CDefaultEvent() = default;
+    // What EVENT_NUM_FIRED counts: every event GetData hands over, or only what
+    // the kind adds itself with AddFired (a kind that counts events as they are
+    // raised, so that reading them does not count them again).
+    enum class FiredCount { kHandedOver, kByKind };
+
+    explicit CDefaultEvent(FiredCount counting = FiredCount::kHandedOver) : counting_(counting) {}
     CDefaultEvent(const CDefaultEvent&) = delete;
     CDefaultEvent& operator=(const CDefaultEvent&) = delete;
     // Closes nothing: Deinit must have run (the kinds' destructors call it).
@@ -61,6 +66,7 @@ private:
     // (consuming one kill), else the extraction's status.
     GC_ERROR TakeFired(const pollfd* fds, size_t n, void* buffer, size_t* size);
 
+    const FiredCount counting_;
     std::atomic<bool> initialised_{false};
     std::atomic<uint64_t> firedCount_{0};
     std::atomic<uint64_t> handle_{0};

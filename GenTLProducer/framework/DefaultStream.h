@@ -108,9 +108,15 @@ protected:
     // answers the engine's count.
     virtual uint64_t GetUnderrunCount() { return underrunCount; }
     // The answer of a delivery that finds the output queue empty: GC_ERR_NO_DATA,
-    // on which the new-buffer event waits on, or the error of a stream whose
-    // source has ended for good.
+    // on which the new-buffer event goes on waiting, or the error of a stream
+    // whose source has ended for good, which ends the wait.
     virtual GC_ERROR EmptyOutputStatus() { return GC_ERR_NO_DATA; }
+    // The source ended the acquisition on a failure of its own: the stream no
+    // longer grabs (STREAM_INFO_IS_GRABBING), and the consumer still stops it.
+    virtual bool CaptureFailed() { return false; }
+    // A stop could not switch the source off: a further DSStopAcquisition tries
+    // again, also once the acquisition counts as stopped.
+    virtual bool StopPending() { return false; }
 
     // The announced buffer the handle names, or null (revoked or foreign handle).
     CDefaultStreamBuffer* ResolveBuffer(BUFFER_HANDLE buffer);

@@ -23,19 +23,11 @@ BUFFER_HANDLE CDefaultStream::MakeBufferHandle(uint64_t index) {
     return AsBufferHandle(value);
 }
 
+// Buffer handles are never registered: the stream's own map is the only place
+// that knows them, and a handle of any other kind names no buffer.
 uint64_t CDefaultStream::GetBufferIndex(BUFFER_HANDLE buffer) {
-    const uint64_t value = HandleValue(buffer);
-    if (IsBufferHandle(value)) {
-        const auto it = bufferIndexes.find(value);
-        return it != bufferIndexes.end() ? it->second : UINT64_MAX;
-    }
-    const boost::shared_ptr<IModule> module = CHandleRegistry::Instance().GetModule(value);
-    const CDefaultStreamBuffer* object = dynamic_cast<const CDefaultStreamBuffer*>(module.get());
-    if (object != nullptr && module->GetParentHandle() == handle && object->GetIndex() < buffers.size() &&
-        buffers[object->GetIndex()].get() == object) {
-        return object->GetIndex();
-    }
-    return UINT64_MAX;
+    const auto it = bufferIndexes.find(HandleValue(buffer));
+    return it != bufferIndexes.end() ? it->second : UINT64_MAX;
 }
 
 CDefaultStreamBuffer* CDefaultStream::ResolveBuffer(BUFFER_HANDLE buffer) {

@@ -5,7 +5,10 @@
 
 #include "framework/InfoAnswer.h"
 
-CNodemapDeliveredEvent::CNodemapDeliveredEvent(uint64_t maxDataSize) : maxDataSize_(maxDataSize) {}
+// Each pushed event counts once as fired, when it is pushed; reading it, or
+// asking for its size, does not count it again.
+CNodemapDeliveredEvent::CNodemapDeliveredEvent(uint64_t maxDataSize)
+    : CDefaultEvent(FiredCount::kByKind), maxDataSize_(maxDataSize) {}
 
 CNodemapDeliveredEvent::~CNodemapDeliveredEvent() {
     CNodemapDeliveredEvent::Deinit();
@@ -70,9 +73,7 @@ GC_ERROR CNodemapDeliveredEvent::ExtractEventData(void* buffer, size_t* size) {
     }
     const std::vector<uint8_t>& item = items_.front();
     if (buffer == nullptr) {
-        // A module event counts its size queries too.
         *size = item.size();
-        AddFired();
         return GC_ERR_SUCCESS;
     }
     if (*size < item.size()) {

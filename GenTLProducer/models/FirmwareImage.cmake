@@ -32,10 +32,15 @@ else()
 endif()
 
 # xolm_firmware_image(<output.cpp> <description> <array name>)
+# Like the PLL table's, the generator runs in the source tree and names the
+# description by its path there, so that the unit does not depend on where the
+# tree is.
 function(xolm_firmware_image output description array)
+    file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${description})
     add_custom_command(
         OUTPUT ${output}
-        COMMAND ${XOLM_FIRMWARE_IMAGE_TOOL} ${description} ${output} ${array}
+        COMMAND ${XOLM_FIRMWARE_IMAGE_TOOL} ${source} ${output} ${array}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         DEPENDS ${XOLM_FIRMWARE_IMAGE_DEPENDS} ${description}
         COMMENT "Firmware image ${array}"
         VERBATIM)

@@ -53,10 +53,6 @@ void Device::SetSurpriseRemovalListener(ISurpriseRemoval* listener) {
     m_surpriseRemovalListener = listener;
 }
 
-void Device::ClearSurpriseRemovalListener() {
-    m_surpriseRemovalListener = nullptr;
-}
-
 std::uint32_t Device::Open(const DeviceDiscoveryInfo& info) {
     try {
         const mcm::CsiConfiguration csi = ReadCsiConfiguration(info.devicePath);

@@ -40,7 +40,6 @@ public:
 
     // Null allowed. Takes no lock.
     void SetSurpriseRemovalListener(ISurpriseRemoval* listener);
-    void ClearSurpriseRemovalListener();
 
     // Opens the camera of the record's node: CSI information, control channel,
     // driver version, microcontroller, camera module (created and initialised),

@@ -219,6 +219,11 @@ std::uint32_t StreamGrabber::Close() {
         CAPTURE_TRACE(2, "Failed to close device %s. (%d %s)", m_devicePath.c_str(), err, strerror(err));
     }
     m_fd = -1;
+    // Closing the node that owns the stream switches streaming off and frees the
+    // driver's buffers, also after a finish whose requests the driver refused.
+    m_driverBuffers.clear();
+    m_buffersMapped = false;
+    m_streamOn = false;
     return result;
 }
 
@@ -282,6 +287,11 @@ std::uint32_t StreamGrabber::calculateGrabberParams(std::uint32_t& bytesPerLine,
 }
 
 std::uint32_t StreamGrabber::PrepareLowLevelCaptureEngine() {
+    // A finish that the driver refused left it streaming: the format cannot change
+    // before streaming is off.
+    if (m_streamOn.load() && StreamOff("PrepareLowLevelCaptureEngine") != kStatusOk) {
+        return kStatusFailed;
+    }
     if (m_buffersMapped) {
         ReleaseBuffers();
     }
@@ -317,11 +327,7 @@ std::uint32_t StreamGrabber::PrepareLowLevelCaptureEngine() {
         bool failed = true;
         if (errno == EBUSY) {
             CAPTURE_TRACE(4, "Can't set capture image format while stream is still on --> stopping stream now");
-            CAPTURE_TRACE(5, "%s: VIDIOC_STREAMOFF", "PrepareLowLevelCaptureEngine");
-            int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            if (xioctl(VIDIOC_STREAMOFF, &type) == -1) {
-                int err = errno;
-                CAPTURE_TRACE(2, "Failed to turn off stream. (%d %s)", err, strerror(err));
+            if (StreamOff("PrepareLowLevelCaptureEngine") != kStatusOk) {
                 return kStatusFailed;
             }
             // A driver keeps refusing the format while it holds buffers, which it
@@ -401,14 +407,59 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
         return kStatusOk;
     }
     m_driverBuffers.clear();
-    m_buffersMapped = false;
-    // A gone device holds no buffers any more: its refusal is no failure.
+    // A refusal leaves the buffers with the driver, to be freed by the next try;
+    // a reset device still holds them until told. A gone one holds none any
+    // more: its refusal is no failure.
     if (RequestNoBuffers() == -1 && !m_deviceLost.load()) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));
+        KeepFinishRefusal("VIDIOC_REQBUFS");
+        // A node without its device holds no buffers to free later.
+        m_buffersMapped = err != ENODEV;
         return kStatusRequestFailed;
     }
+    m_buffersMapped = false;
     return kStatusOk;
+}
+
+std::uint32_t StreamGrabber::StreamOff(const char* caller) {
+    CAPTURE_TRACE(5, "%s: VIDIOC_STREAMOFF", caller);
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (xioctl(VIDIOC_STREAMOFF, &type) == -1) {
+        int err = errno;
+        CAPTURE_TRACE(2, "Failed to turn off stream. (%d %s)", err, strerror(err));
+        KeepFinishRefusal("VIDIOC_STREAMOFF");
+        // A node without its device streams no more.
+        m_streamOn = m_streamOn.load() && err != ENODEV;
+        return kStatusRequestFailed;
+    }
+    m_streamOn = false;
+    return kStatusOk;
+}
+
+void StreamGrabber::KeepFinishRefusal(const char* request) {
+    const int err = errno;
+    auto lock = LockDevice();
+    m_finishRefusal = std::string(request) + ": " + strerror(err);
+    errno = err;
+}
+
+std::string StreamGrabber::FinishRefusal() const {
+    auto lock = LockDevice();
+    return m_finishRefusal;
+}
+
+std::uint32_t StreamGrabber::SwitchDriverOff() {
+    auto lock = LockDevice();
+    if (m_fd.load() == -1 || m_armed.load()) {
+        return kStatusWrongState;
+    }
+    // A reset device is told like any other; a gone one's refusal leaves
+    // nothing streaming.
+    if (m_streamOn.load() && StreamOff("SwitchDriverOff") != kStatusOk && m_streamOn.load()) {
+        return kStatusRequestFailed;
+    }
+    return ReleaseBuffers();
 }
 
 int StreamGrabber::RequestNoBuffers() {

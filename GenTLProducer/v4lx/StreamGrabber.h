@@ -20,6 +20,8 @@
 #include "v4lx/GrabResult.h"
 #include "v4lx/IStreamGrabber.h"
 
+struct v4l2_buffer;
+
 namespace V4lX {
 
 // One buffer the consumer announced.
@@ -128,6 +130,20 @@ public:
     // what told it otherwise): marks it lost and, the first time, tells the
     // device-lost listener too. Every request the engine makes ends up here.
     void ReportDeviceLoss(int err);
+    // Set by the grab thread when the node keeps refusing the capture, or hands out
+    // a buffer it does not have: the grab thread has ended, and no frame comes
+    // until the capture is finished (which clears it) and started again.
+    bool HasCaptureFailed() const { return m_captureFailed.load(); }
+    // The request that ended the capture and why, as "VIDIOC_QBUF: Input/output
+    // error"; empty while the capture has not failed.
+    std::string CaptureFailure() const;
+
+    // The driver still streams or holds buffers although no capture is armed: a
+    // finish could not switch it off. SwitchDriverOff tries again (stream off, then
+    // the buffers freed); FinishRefusal names the request the driver refused last.
+    bool IsDriverLeftOn() const { return !m_armed.load() && (m_streamOn.load() || m_buffersMapped); }
+    std::uint32_t SwitchDriverOff();
+    std::string FinishRefusal() const;
 
     // Bytes per line for a width and PFNC code; 12 for more than 48 bits per pixel.
     static std::uint32_t calculateGrabberParams(std::uint32_t& bytesPerLine, std::uint32_t width,
@@ -156,7 +172,41 @@ private:
     // errno set when it refuses.
     int RequestNoBuffers();
     std::uint32_t queueBuffers_io_mmap();
+    // VIDIOC_QBUF of the driver buffer with the index: 0, or -1 with errno set.
+    int QueueDriverBuffer(std::uint32_t index);
+    // VIDIOC_STREAMOFF; on a refusal the request is kept for FinishRefusal.
+    std::uint32_t StreamOff(const char* caller);
+    // Remembers the request the driver just refused (errno) for FinishRefusal.
+    void KeepFinishRefusal(const char* request);
+
+    // The grab thread and its steps; GrabPass is what one thread keeps between
+    // its passes (StreamGrabberLoop.cpp).
+    struct GrabPass;
+    enum class WaitOutcome { kFrameReady, kNothing, kStop, kDeviceGone };
+    enum class DequeueOutcome { kDequeued, kNone, kRetry, kEnd };
     void GrabLoop();
+    bool Running() const { return m_fd.load() != -1 && m_armed.load(); }
+    // Gives the driver buffers whose requeue it refused back to it; false once the
+    // refusals end the capture.
+    bool RequeueHeld(GrabPass& pass);
+    WaitOutcome WaitForFrame(GrabPass& pass);
+    DequeueOutcome Dequeue(GrabPass& pass, v4l2_buffer& buf);
+    // Counts the frame and the frames the driver skipped; returns its frame count.
+    std::int64_t Account(GrabPass& pass, const v4l2_buffer& buf);
+    // Copies the frame into the oldest queued consumer buffer and files its result;
+    // false when none was queued (the frame is lost).
+    bool Fill(GrabPass& pass, const v4l2_buffer& buf, std::int64_t frameCount);
+    // Gives the driver buffer back; a refused one stays with the grab thread.
+    bool Requeue(GrabPass& pass, std::uint32_t index);
+    void Report(bool filed);
+    // Counts a refusal of `request`; false once the refusals in a row reach the
+    // bound, which ends the capture.
+    bool Refused(int& refusals, const char* request, int err);
+    // The grab thread's last act when the capture cannot go on: records why and
+    // wakes the consumer. Nothing is recorded while a finish is under way.
+    void FailCapture(const std::string& cause);
+    // Whether a byte is ready at `fd` within `timeoutMs`.
+    static bool ByteReady(int fd, int timeoutMs);
     void WakeGrabThread();
     void DrainWakePipe();
     GrabResult MakeResult(const GrabBuffer& buffer) const;
@@ -168,7 +218,9 @@ private:
 
     std::atomic<int> m_fd{-1};
     std::string m_devicePath;
-    bool m_buffersMapped = false;
+    // The driver granted buffers that it has not freed yet (device mutex; read by
+    // IsDriverLeftOn).
+    std::atomic<bool> m_buffersMapped{false};
     std::atomic<bool> m_armed{false};
     std::thread m_grabThread;
     int m_wakePipe[2] = {-1, -1};  // [0] non-blocking read end; both -1 when absent
@@ -180,6 +232,12 @@ private:
     std::atomic<IBufferAvailable*> m_listener{nullptr};
     std::atomic<IDeviceLost*> m_deviceLostListener{nullptr};
     std::atomic<bool> m_deviceLost{false};
+    std::atomic<bool> m_captureFailed{false};
+    std::string m_captureFailure;  // device mutex
+    std::string m_finishRefusal;   // device mutex
+    // Streaming is on in the driver: from a granted VIDIOC_STREAMON to a granted
+    // VIDIOC_STREAMOFF or the node's close.
+    std::atomic<bool> m_streamOn{false};
     // Settings are written by the register model and read by preparation and the
     // grab thread under other locks, so they are atomics.
     std::atomic<std::uint32_t> m_width{0};

@@ -1,4 +1,4 @@
-// Capture engine: consumer buffers, results, capture start and finish, grab thread.
+// Capture engine: consumer buffers, results, capture start and finish.
 #include <linux/videodev2.h>
 #include <poll.h>
 #include <unistd.h>
@@ -13,13 +13,7 @@
 
 namespace V4lX {
 
-namespace {
-
-// Pause of the grab thread after a failed wait or dequeue, so that a persistent
-// failure neither burns a core nor floods the trace. The wake pipe ends it early.
-constexpr int kErrorBackoffMs = 20;
-
-bool ByteReady(int fd, int timeoutMs) {
+bool StreamGrabber::ByteReady(int fd, int timeoutMs) {
     pollfd pfd{fd, POLLIN, 0};
     int n;
     do {
@@ -27,29 +21,6 @@ bool ByteReady(int fd, int timeoutMs) {
     } while (n == -1 && errno == EINTR);
     return n > 0 && (pfd.revents & POLLIN);
 }
-
-// One trace line per error state: a failure is reported when it differs from the
-// one reported last, and forgotten once the grab thread gets a frame again.
-class ErrorState {
-public:
-    bool Enter(int source, int err) {
-        if (m_source == source && m_errno == err) {
-            return false;
-        }
-        m_source = source;
-        m_errno = err;
-        return true;
-    }
-    void Clear() { m_source = m_errno = 0; }
-
-private:
-    int m_source = 0;
-    int m_errno = 0;
-};
-
-enum ErrorSource { kWaitFailed = 1, kDequeueFailed = 2 };
-
-}  // namespace
 
 GrabResult StreamGrabber::MakeResult(const GrabBuffer& buffer) const {
     GrabResult r;
@@ -145,17 +116,21 @@ std::uint32_t StreamGrabber::queueBuffers_io_mmap() {
     std::uint32_t result = kStatusOk;
     for (std::size_t i = 0; i < m_driverBuffers.size(); ++i) {
         CAPTURE_TRACE(5, "%s: VIDIOC_QBUF index=%d", "queueBuffers_io_mmap", static_cast<int>(i));
-        v4l2_buffer buf{};
-        buf.index = static_cast<std::uint32_t>(i);
-        buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buf.memory = V4L2_MEMORY_MMAP;
-        if (xioctl(VIDIOC_QBUF, &buf) == -1) {
+        if (QueueDriverBuffer(static_cast<std::uint32_t>(i)) == -1) {
             int err = errno;
             CAPTURE_TRACE(2, "Failed to queue buffer. (%d %s)", err, strerror(err));
             result = kStatusFailed;
         }
     }
     return result;
+}
+
+int StreamGrabber::QueueDriverBuffer(std::uint32_t index) {
+    v4l2_buffer buf{};
+    buf.index = index;
+    buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buf.memory = V4L2_MEMORY_MMAP;
+    return xioctl(VIDIOC_QBUF, &buf);
 }
 
 void StreamGrabber::DrainWakePipe() {
@@ -202,6 +177,7 @@ std::uint32_t StreamGrabber::startCapturing() {
         CAPTURE_TRACE(2, "Failed to start stream. (%d %s)", err, strerror(err));
         return kStatusFailed;
     }
+    m_streamOn = true;
     return kStatusOk;
 }
 
@@ -214,15 +190,12 @@ std::uint32_t StreamGrabber::finishCapturing() {
     }
     std::uint32_t result = kStatusOk;
     {
-        auto lock = LockDevice();
-        CAPTURE_TRACE(5, "%s: VIDIOC_STREAMOFF", "finishCapturing");
-        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         // A reset device still streams until told; a gone one streams no more,
         // and its refusal is no failure of the stop.
-        if (xioctl(VIDIOC_STREAMOFF, &type) == -1 && !m_deviceLost.load()) {
-            int err = errno;
-            CAPTURE_TRACE(2, "Failed to turn off stream. (%d %s)", err, strerror(err));
-            result = kStatusRequestFailed;
+        auto lock = LockDevice();
+        result = StreamOff("finishCapturing");
+        if (m_deviceLost.load() && !m_streamOn.load()) {
+            result = kStatusOk;
         }
     }
     WakeGrabThread();
@@ -230,9 +203,13 @@ std::uint32_t StreamGrabber::finishCapturing() {
         m_grabThread.join();
     }
     auto lock = LockDevice();
+    m_captureFailed = false;
+    m_captureFailure.clear();
     FlushInputQueue();
-    ReleaseBuffers();
-    return result;
+    // Buffers the driver still streams into cannot be freed; a refused release
+    // leaves them with the driver. Either is for the caller to retry.
+    const std::uint32_t released = m_streamOn.load() ? kStatusOk : ReleaseBuffers();
+    return result != kStatusOk ? result : released;
 }
 
 bool StreamGrabber::MarkDeviceLost(const char* cause) {
@@ -259,168 +236,6 @@ void StreamGrabber::ReportDeviceLoss(int err) {
         }
     }
     errno = saved;
-}
-
-void StreamGrabber::GrabLoop() {
-    m_totalGrabbedFrames = 0;
-    bool firstSeen = false;
-    std::int64_t previousCount = 0;
-    std::uint32_t previousSequence = 0;
-    std::int64_t dropped = 0;
-    int emptyDequeues = 0;
-    ErrorState errorState;
-    const auto backOff = [this] { ByteReady(m_wakePipe[0], kErrorBackoffMs); };
-
-    for (;;) {
-        if (m_fd.load() == -1 || !m_armed.load()) {
-            return;
-        }
-        pollfd fds[2];
-        {
-            auto lock = LockDevice();
-            fds[0] = pollfd{m_fd.load(), POLLIN, 0};
-            fds[1] = pollfd{m_wakePipe[0], POLLIN, 0};
-        }
-        int n;
-        do {
-            n = poll(fds, 2, -1);
-        } while (n == -1 && errno == EINTR);
-        if (n == -1) {
-            int err = errno;
-            if (errorState.Enter(kWaitFailed, err)) {
-                CAPTURE_TRACE(2, "poll failed (%d, %s)", err, strerror(err));
-            }
-        }
-        // A byte in the wake pipe ends the thread (the poll result already tells).
-        if (n > 0 ? (fds[1].revents & POLLIN) != 0 : ByteReady(m_wakePipe[0], 0)) {
-            return;
-        }
-        if (n == -1) {
-            backOff();
-            continue;
-        }
-        if (n == 0 || !(fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL))) {
-            continue;
-        }
-        // A V4L2 node hangs up once its device is gone (unplugged, driver unbound).
-        if (fds[0].revents & POLLHUP) {
-            ReportDeviceLoss(ENODEV);
-            return;
-        }
-
-        v4l2_buffer buf{};
-        buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buf.memory = V4L2_MEMORY_MMAP;
-        if (xioctl(VIDIOC_DQBUF, &buf) == -1) {
-            int err = errno;
-            // No device (ENODEV), or its last buffer was handed out (EPIPE): no
-            // frame will come any more, and retrying would only spin.
-            if (err == ENODEV || err == EPIPE) {
-                ReportDeviceLoss(err);
-                return;
-            }
-            if (err == EAGAIN) {
-                // Readiness without a frame once is harmless; again and again it
-                // would spin, so the thread pauses from the second time on.
-                if (++emptyDequeues > 1) {
-                    backOff();
-                }
-                continue;
-            }
-            if (errorState.Enter(kDequeueFailed, err)) {
-                if (err == EINVAL) {
-                    CAPTURE_TRACE(5, "VIDIOC_DQBUF failed (%d, %s)", err, strerror(err));
-                } else {
-                    CAPTURE_TRACE(2, "VIDIOC_DQBUF failed (%d, %s)", err, strerror(err));
-                }
-            }
-            backOff();
-            continue;
-        }
-        emptyDequeues = 0;
-        errorState.Clear();
-
-        if (buf.index >= m_driverBuffers.size()) {
-            CAPTURE_TRACE(2, "Got unexpected buffer index %d. Working with %d buffers only. Bailing out",
-                          static_cast<int>(buf.index), static_cast<int>(m_driverBuffers.size()));
-            return;
-        }
-        // Frames are counted from this thread's first one; the signed 32-bit step
-        // keeps the count right across the wrap of the driver's sequence numbers. A
-        // repeated or backwards sequence number is still the next frame: the count
-        // only grows, and only a gap loses frames.
-        const std::int32_t step = firstSeen ? static_cast<std::int32_t>(buf.sequence - previousSequence) : 1;
-        const std::int64_t frameCount = previousCount + std::max<std::int32_t>(step, 1);
-        m_totalGrabbedFrames = static_cast<std::uint64_t>(frameCount);
-        if (m_fd.load() == -1 || !m_armed.load()) {
-            return;
-        }
-
-        std::shared_ptr<GrabBuffer> target;
-        {
-            auto lock = LockDevice();
-            if (!m_inQueue.empty()) {
-                target = m_inQueue.front();
-                m_inQueue.pop_front();
-                target->queued = false;
-            }
-        }
-        bool filed = false;
-        if (!target) {
-            ++dropped;
-            AddLostFrames(1);
-            CAPTURE_TRACE(4, "inQueue is empty, discard buffer %d. Total %ld dropped frames",
-                          static_cast<int>(buf.index), static_cast<long>(dropped));
-        } else {
-            const Buffer& driverBuffer = *m_driverBuffers[buf.index];
-            const std::size_t used = buf.bytesused;
-            if (used != driverBuffer.length) {
-                CAPTURE_TRACE(3, "Got unexpected buffer size %d. Expected: %zu bytes", static_cast<int>(used),
-                              driverBuffer.length);
-            }
-            // Bounded by the consumer's buffer, the bytes the driver reports and the
-            // driver buffer itself: a driver that over-reports is not read past.
-            const std::size_t count = static_cast<std::size_t>(
-                std::min<std::uint64_t>({target->size, static_cast<std::uint64_t>(used), driverBuffer.length}));
-            if (count > 0 && target->data != nullptr) {
-                std::memcpy(target->data, driverBuffer.start, count);
-            }
-            GrabResult result = MakeResult(*target);
-            const bool error = (buf.flags & V4L2_BUF_FLAG_ERROR) != 0;
-            result.frameId = error ? GrabResult::kNoFrameId : static_cast<std::uint64_t>(frameCount);
-            result.timestamp = (static_cast<std::uint64_t>(buf.timestamp.tv_sec) * 1000000u +
-                                static_cast<std::uint64_t>(buf.timestamp.tv_usec)) *
-                               1000u;
-            result.filled = count;
-            // Only the bytes the driver wrote for this frame count: a short frame
-            // leaves older data behind them.
-            result.status = error                ? GrabResult::kDriverError
-                            : used < m_imageSize ? GrabResult::kIncomplete
-                                                 : GrabResult::kGood;
-            {
-                auto lock = LockDevice();
-                m_outQueue.push_back(result);
-            }
-            filed = true;
-        }
-        // Gaps in the driver's sequence numbers count as lost frames.
-        if (frameCount > previousCount + 1) {
-            AddLostFrames(frameCount - previousCount - 1);
-        }
-
-        if (m_fd.load() != -1 && m_armed.load() && xioctl(VIDIOC_QBUF, &buf) == -1) {
-            int err = errno;
-            CAPTURE_TRACE(2, "Failed to requeue buffer %d. (%d %s", static_cast<int>(buf.index), err, strerror(err));
-        }
-        previousCount = frameCount;
-        previousSequence = buf.sequence;
-        firstSeen = true;
-        if (filed) {
-            if (IBufferAvailable* listener = m_listener.load()) {
-                listener->OnBufferAvailable();
-            }
-        }
-    }
 }
 
 }  // namespace V4lX

@@ -84,7 +84,13 @@ TEST_F(DeviceClose, WaitsForACallThatHoldsTheDevice) {
             closer = CurrentThreadId();
             device->Close();
         });
-        EXPECT_NE(WaitUntilSleepingOutside(closer, {}), -1) << "the close went through under the call";
+        // The close sleeps on the device's lock itself: a futex on a word of it.
+        CModuleMutex& deviceLock = device->ModuleMutex();
+        const SleepingCall blocked = WaitUntilSleepingIn(closer, [](const SleepingCall&) { return true; });
+        EXPECT_NE(blocked.number, -1) << "the close went through under the call";
+        EXPECT_TRUE(blocked.number == -1 || IsFutexWithin(blocked, &deviceLock, sizeof deviceLock))
+            << "the close sleeps in system call " << blocked.number << " on 0x" << std::hex << blocked.firstArgument
+            << ", not on the device lock at " << &deviceLock;
         // Nothing is torn down under the call: the port handle it reads is
         // still served, and the camera still gives a stream.
         PORT_HANDLE again = nullptr;

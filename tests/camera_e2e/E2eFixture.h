@@ -74,7 +74,8 @@ protected:
     // Opens `stream` on the open camera with `count` buffers of the payload size
     // plus `slack` bytes, queued when `queue` is set, and registers `newBuffer`.
     void OpenStreamWithBuffers(size_t count, bool queue = true, size_t slack = 0);
-    // The next buffer `newBuffer` delivers, or null when none comes within `timeoutMs`.
+    // The next buffer `newBuffer` delivers, or null when none comes within
+    // `timeoutMs` or the wait fails.
     void* Next(uint64_t timeoutMs = kWaitMs);
     // A 32-bit feature register of the open camera, through its remote port.
     void WriteFeature(uint64_t address, uint32_t value);

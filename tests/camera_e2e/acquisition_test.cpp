@@ -175,13 +175,27 @@ TEST_P(DeviceLost, ResetQueuesTheModuleEventAsTheNotificationAllows) {
     }
     EXPECT_EQ(camera->mcm.ResetCount(), resetsBefore + 2);
 
+    // EVENT_NUM_FIRED counts each raised event once: neither the size query nor
+    // the read of an event counts it again.
+    auto fired = [&] {
+        uint64_t count = 0;
+        INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
+        size_t length = sizeof count;
+        EXPECT_EQ(g.EventGetInfo(event, EVENT_NUM_FIRED, &type, &count, &length), GC_ERR_SUCCESS);
+        EXPECT_EQ(type, INFO_DATATYPE_UINT64);
+        return count;
+    };
+    EXPECT_EQ(fired(), static_cast<uint64_t>(c.eventsAfterTwoResets));
     int events = 0;
     for (;;) {
-        uint8_t data[16] = {};
-        size = sizeof data;
-        if (g.EventGetData(event, data, &size, 50) != GC_ERR_SUCCESS) {
+        size = 0;
+        if (g.EventGetData(event, nullptr, &size, 50) != GC_ERR_SUCCESS) {
             break;
         }
+        EXPECT_EQ(size, 12u);
+        uint8_t data[16] = {};
+        size = sizeof data;
+        ASSERT_EQ(g.EventGetData(event, data, &size, 0), GC_ERR_SUCCESS);
         ++events;
         uint32_t fields[3];
         std::memcpy(fields, data, sizeof fields);
@@ -190,6 +204,7 @@ TEST_P(DeviceLost, ResetQueuesTheModuleEventAsTheNotificationAllows) {
         EXPECT_EQ(fields[2], 1u);
     }
     EXPECT_EQ(events, c.eventsAfterTwoResets);
+    EXPECT_EQ(fired(), static_cast<uint64_t>(c.eventsAfterTwoResets));
     EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_SUCCESS);
     EXPECT_EQ(g.GCUnregisterEvent(device, EVENT_MODULE), GC_ERR_INVALID_PARAMETER);
 }

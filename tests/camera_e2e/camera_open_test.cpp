@@ -179,8 +179,6 @@ TEST_F(CameraOpen, ModuleEventsReachOnlyTheCurrentListener) {
     device_->SetSurpriseRemovalListener(&second);
     device_->OnModuleEvent();
     device_->OnModuleEvent();
-    device_->ClearSurpriseRemovalListener();
-    device_->OnModuleEvent();
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(second.calls, 2);
 }

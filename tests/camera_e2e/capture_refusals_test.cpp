@@ -33,8 +33,8 @@ const Refusal kRefusals[] = {
     {"buffer not queryable", VIDIOC_QUERYBUF, EINVAL, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, PREPARE_FAILED("b")},
     {"buffer not queued", VIDIOC_QBUF, EIO, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, kStartFailed},
     {"stream not switched on", VIDIOC_STREAMON, EIO, 1, kOwnRecord, GC_ERR_RESOURCE_IN_USE, kStartFailed},
-    {"stream not switched off", VIDIOC_STREAMOFF, EIO, 1, GC_ERR_SUCCESS, GC_ERR_SUCCESS,
-     "Failed to finish capturing (V4lXApi call failed with error code 0xa)"},
+    {"stream not switched off", VIDIOC_STREAMOFF, EIO, 1, GC_ERR_SUCCESS, kOwnRecord,
+     "Failed to finish capturing (VIDIOC_STREAMOFF: Input/output error)"},
 };
 #undef PREPARE_FAILED
 

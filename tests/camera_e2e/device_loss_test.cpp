@@ -125,13 +125,13 @@ protected:
         EXPECT_EQ(item[1], kDeviceLostEventId);
     }
 
-    // Since it came, no other was raised: one fired when raised, one when read.
+    // Since it came, no other was raised.
     void ExpectNoFurtherDeviceLostEvent() {
         uint64_t fired = 0;
         INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
         size_t size = sizeof fired;
         ASSERT_EQ(g.EventGetInfo(moduleEvent, EVENT_NUM_FIRED, &type, &fired, &size), GC_ERR_SUCCESS);
-        EXPECT_EQ(fired, 2u);
+        EXPECT_EQ(fired, 1u);
         uint32_t item[3] = {};
         size = sizeof item;
         EXPECT_EQ(g.EventGetData(moduleEvent, item, &size, 0), GC_ERR_TIMEOUT);

@@ -1,6 +1,7 @@
 // Opening a camera whose ISP an earlier open left part-way through a boot: the
-// open resets the module once and uploads again; what still fails after that one
-// reset fails the open.
+// open resets the module once, waits until the module answers again and uploads
+// again; what still fails after that one reset fails the open.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "mcm/LogStream.h"
 #include "simcam/Ap1302Model.h"
 #include "simcam/Simcam.h"
+#include "support/ScopedIspWaitLimits.h"
 #include "v4lx/Device.h"
 #include "v4lx/V4lTrace.h"
 
@@ -23,6 +25,11 @@ namespace {
 
 constexpr std::uint16_t kExpectedChecksum = 0x92D0;  // the Brixmo image's
 constexpr std::uint16_t kOtherChecksum = 0x1234;
+// How long the open waits for the module after its reset, here; the module of the
+// slow case takes a tenth of it to come back, the silent one for ever.
+constexpr std::chrono::milliseconds kModuleResetWait(500);
+constexpr std::chrono::milliseconds kSlowModule(50);
+constexpr std::chrono::hours kSilentModule(1);
 
 simcam::Ap1302Model& IspOf(simcam::Node& node) {
     return dynamic_cast<simcam::Ap1302Model&>(node.mcm.Isp());
@@ -50,6 +57,9 @@ void PrintTo(const BootState& state, std::ostream* os) {
 class IspBootRecovery : public V4lDeviceFixture, public ::testing::WithParamInterface<BootState> {
 protected:
     simcam::Ap1302Model& Isp() { return IspOf(*node_); }
+
+private:
+    ScopedIspWaitLimits resetWait_{{IspWaitLimits().ispIdle, kModuleResetWait}};
 };
 
 TEST_P(IspBootRecovery, OpenResetsAnIspLeftPartWayOnceAndUploadsAgain) {
@@ -103,6 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
                       isp.faults.checksumXor = 0x0101;
                   },
                   "ISP firmware checksum mismatch or timed out: 0x93d1 != 0x92d0", 1, true},
+        // A module that takes a while to come back from its reset: the upload waits for it.
+        BootState{"ModuleSlowAfterReset",
+                  [](simcam::Node& n) {
+                      IspOf(n).Poke16(simcam::Ap1302Registers::kBootdataStage, 2);
+                      n.mcm.SetResetRecovery(kSlowModule);
+                  },
+                  nullptr, 1, true},
+        BootState{"ModuleSilentAfterReset",
+                  [](simcam::Node& n) {
+                      IspOf(n).Poke16(simcam::Ap1302Registers::kBootdataStage, 2);
+                      n.mcm.SetResetRecovery(kSilentModule);
+                  },
+                  "Camera module did not answer within 0.5 s of its reset: send(): ioctl() failed: Input/output error",
+                  1, false},
         BootState{"ResetDoesNotReachTheIsp",
                   [](simcam::Node& n) {
                       auto isp = std::make_unique<IspDeafToReset>("Brixmo");

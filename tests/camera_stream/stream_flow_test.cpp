@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "StreamFixture.h"
+#include "support/BlockedThread.h"
 #include "support/WaitForWaiter.h"
 
 namespace streamtest {
@@ -187,7 +188,9 @@ TEST_F(StreamFlowTest, ClosingWhileCapturingStopsTheGrabThreadBeforeReleasingBuf
     OpenStream();
     QueueAll(Announce(4));
     Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The close races live frames: it comes once the grab thread took one.
+    ASSERT_TRUE(
+        source->WaitForStats([](const simcam::StreamStats& stats) { return stats.dequeued > 0; }, kThreadWaitLimit));
     stream->Close();
     EXPECT_FALSE(source->GetStats().streaming);
     EXPECT_FALSE(grabber.IsOpen());
@@ -255,7 +258,8 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         open_ = true;
         released_.notify_all();
-        passedOn_.wait(lock, [&] { return passed_ >= count; });
+        ASSERT_TRUE(passedOn_.wait_for(lock, kThreadWaitLimit, [&] { return passed_ >= count; }))
+            << passed_ << " of " << count << " callbacks passed on";
     }
 
 private:

@@ -1,6 +1,7 @@
 // Atomic updates, the stall handshake and image-sensor register access through
 // the ISP's DMA engine, on the simulated AP1302.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -9,10 +10,18 @@
 
 #include "CameraModuleTestAccess.h"
 #include "SimulatedCamera.h"
+#include "support/ScopedIspWaitLimits.h"
 
 namespace {
 
 using simcam::Ap1302Registers;
+
+// A short limit for the waits on ATOMIC and SYS_START where the ISP never gets
+// done, and the most polls one such wait makes: a read on entry and one after
+// each 10 ms sleep. (Waits that end are left their full limit: a loaded machine
+// may stretch a few 10 ms sleeps past a short one.)
+constexpr std::chrono::milliseconds kShortIspWait(50);
+constexpr int kPollsPerWait = kShortIspWait / std::chrono::milliseconds(10) + 1;
 
 class TransactionsTest : public SimulatedCameraTest {
 protected:
@@ -91,11 +100,71 @@ TEST_F(TransactionsTest, StreamingSwitchRequestsAChangeOnlyWhenNeeded) {
 
 TEST_F(TransactionsTest, StallChangeInProgressIsWaitedFor) {
     Isp().faults.stallBusyReads = 2;
-    EXPECT_TRUE(access->SetStreaming(false));  // request accepted, busy for two reads
+    access->ToggleStallState();  // request accepted, busy for two reads
     node->ClearTransfers();
     EXPECT_FALSE(access->SetStreaming(false));  // waits, then finds it stalled
     EXPECT_TRUE(access->IsStalled());
     EXPECT_EQ(ReadsOf(Ap1302Registers::kSysStart), 5u);  // 2 busy + idle + bit 9 + IsStalled
+}
+
+TEST_F(TransactionsTest, StallChangeIsDoneWhenTheSwitchReturns) {
+    Isp().faults.stallBusyReads = 3;
+    const int busyBefore = Isp().BusyReads().stall;
+    EXPECT_TRUE(access->SetStreaming(false));
+    EXPECT_EQ(Isp().Peek16(Ap1302Registers::kSysStart) & 0x0300, 0x0200) << "stalled, no change in progress";
+    EXPECT_EQ(Isp().BusyReads().stall - busyBefore, 3);
+}
+
+// An ISP that never finishes a change fails the step that waits for it, after
+// one wait's polls, and the step goes no further.
+TEST_F(TransactionsTest, IspBusyPastTheLimitFailsTheWaitingStep) {
+    const ScopedIspWaitLimits shortWaits({kShortIspWait, IspWaitLimits().moduleReset});
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  // leaves the ISP busy for ever
+        std::function<void()> act;      // the step that waits
+        const char* error;
+        std::uint16_t reg;   // the busy register
+        std::size_t writes;  // writes the step makes to it
+    };
+    const Case cases[] = {
+        {"AtomicUpdateNeverApplied",
+         [&] {
+             Isp().faults.atomicBusyReads = -1;
+             access->BeginAtomicUpdate();
+             access->CommitAtomicUpdate();
+         },
+         [&] { access->BeginAtomicUpdate(); }, "ISP atomic update did not complete: ATOMIC still busy after 0.05 s",
+         Ap1302Registers::kAtomic, 0},
+        {"EarlierStallChangeNeverDone",
+         [&] {
+             Isp().faults.stallBusyReads = -1;
+             access->ToggleStallState();
+         },
+         [&] { access->SetStreaming(true); }, "ISP stall request did not complete: SYS_START still busy after 0.05 s",
+         Ap1302Registers::kSysStart, 0},
+        {"OwnStallChangeNeverDone", [&] { Isp().faults.stallBusyReads = -1; }, [&] { access->SetStreaming(false); },
+         "ISP stall request did not complete: SYS_START still busy after 0.05 s", Ap1302Registers::kSysStart, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Isp().faults = simcam::Ap1302Faults();
+        Isp().Reset();
+        c.arrange();
+        Isp().ClearWrites();
+        const simcam::Ap1302BusyReads before = Isp().BusyReads();
+        try {
+            c.act();
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+        const bool atomic = c.reg == Ap1302Registers::kAtomic;
+        const int polls = atomic ? Isp().BusyReads().atomic - before.atomic : Isp().BusyReads().stall - before.stall;
+        EXPECT_GE(polls, 1);
+        EXPECT_LE(polls, kPollsPerWait);
+        EXPECT_EQ(Writes16(c.reg).size(), c.writes);
+    }
 }
 
 TEST_F(TransactionsTest, ToggleDuringAStallActionWarnsAndWritesAnyway) {

@@ -1,7 +1,10 @@
 #include "capi/HandleRegistry.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <stdexcept>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
@@ -25,6 +28,11 @@ public:
     }
 };
 ::testing::Environment* const firstHandles = ::testing::AddGlobalTestEnvironment(new FirstHandles);
+
+// The handle with the same id as `handle` and the buffer kind (6) in the low four bits.
+uint64_t BufferKindOf(uint64_t handle) {
+    return (handle & ~uint64_t{0xF}) | 6;
+}
 
 class HandleRegistryTest : public ::testing::Test {
 protected:
@@ -76,7 +84,7 @@ TEST_F(HandleRegistryTest, LookUpAcceptsOnlyItsKinds) {
         {"event-source look-up of a port", !!registry.GetEventSource(portH)},
         {"event look-up of a module", !!registry.GetEvent(moduleH)},
         {"module look-up of 0", !!registry.GetModule(0)},
-        {"port look-up of a buffer handle", !!registry.GetPort(MakeBufferHandleValue(moduleH >> 4))},
+        {"port look-up of a buffer handle with a module's id", !!registry.GetPort(BufferKindOf(moduleH))},
         {"module look-up of an id never issued", !!registry.GetModule(moduleH + 0x1000)},
     };
     for (const Miss& miss : misses) {
@@ -94,7 +102,7 @@ TEST_F(HandleRegistryTest, UnregisterRemovesOneEntryOnce) {
     EXPECT_FALSE(registry.GetModule(handle));
     EXPECT_TRUE(registry.GetModule(other));
     EXPECT_FALSE(registry.Unregister(handle));
-    EXPECT_FALSE(registry.Unregister(MakeBufferHandleValue(handle >> 4)));
+    EXPECT_FALSE(registry.Unregister(BufferKindOf(handle)));
     EXPECT_FALSE(registry.Unregister(0x7FFFFFF0));
     EXPECT_EQ(registry.Count(), 1u);
 }
@@ -134,6 +142,63 @@ TEST_F(HandleRegistryTest, ModuleRemovingHandlesFromItsDestructorDoesNotDeadlock
     }
 }
 
+// A module released by the registry closes itself, taking its own lock; a thread
+// that holds that lock meanwhile (a device closing) asks for the registry. The
+// release must not hold the registry's locks, or the two threads wait for each
+// other: the released module gives up on its lock after a deadline.
+TEST(HandleRegistryLockOrder, ReleasedModuleMayWaitForAThreadThatAsksForTheRegistry) {
+    constexpr auto kDeadline = std::chrono::seconds(10);
+    struct Case {
+        const char* name;
+        bool byDestroy;
+    } const cases[] = {{"Unregister", false}, {"Destroy", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;       // the closing module's own lock, which the other thread holds
+        bool releasing = false;  // the module's destructor runs
+        auto set = [&](bool& flag, bool value) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                flag = value;
+            }
+            changed.notify_all();
+        };
+        auto waitUntil = [&](auto done) {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, kDeadline, done);
+        };
+
+        bool gotLock = false;
+        auto module = boost::make_shared<StubModule>();
+        module->onDestroy = [&] {
+            set(releasing, true);
+            gotLock = waitUntil([&] { return !held; });
+        };
+        const uint64_t handle = CHandleRegistry::Instance().RegisterModule(module);
+        module.reset();
+
+        std::thread closer([&] {
+            set(held, true);
+            if (waitUntil([&] { return releasing; })) {
+                CHandleRegistry::Instance().Count();
+            }
+            set(held, false);
+        });
+        EXPECT_TRUE(waitUntil([&] { return held; }));
+        if (c.byDestroy) {
+            CHandleRegistry::Destroy();
+        } else {
+            EXPECT_TRUE(CHandleRegistry::Instance().Unregister(handle));
+        }
+        closer.join();
+        EXPECT_TRUE(releasing);
+        EXPECT_TRUE(gotLock) << "the release waited for the registry's lock";
+        CHandleRegistry::Destroy();
+    }
+}
+
 TEST_F(HandleRegistryTest, HandlesAreNotReissuedAfterDestroy) {
     const uint64_t before = registry.RegisterModule(boost::make_shared<StubModule>());
     CHandleRegistry::Destroy();
@@ -143,30 +208,27 @@ TEST_F(HandleRegistryTest, HandlesAreNotReissuedAfterDestroy) {
     EXPECT_GT(again.RegisterModule(boost::make_shared<StubModule>()), before);
 }
 
-TEST(BufferHandleTest, EncodingAndDecoding) {
+TEST(BufferHandleTest, KindSixOnlyAndNeverIssuedTwice) {
     struct Case {
         uint64_t handle;
         bool isBuffer;
-        int64_t index;
-    } const cases[] = {
-        {0x6, true, 0}, {0x16, true, 1}, {0x26, true, 2}, {0x10, false, -1}, {0x20, false, -1}, {0x13, false, -1},
-    };
+    } const cases[] = {{0x6, true}, {0x16, true}, {0x26, true}, {0x10, false}, {0x20, false}, {0x13, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsBufferHandle(c.handle), c.isBuffer) << std::hex << c.handle;
-        EXPECT_EQ(BufferHandleIndex(c.handle), c.index) << std::hex << c.handle;
     }
-    EXPECT_EQ(MakeBufferHandleValue(3), 0x36u);
-    const uint64_t lastIndex = (uint64_t{1} << 59) - 1;
-    EXPECT_EQ(BufferHandleIndex(MakeBufferHandleValue(lastIndex)), static_cast<int64_t>(lastIndex));
-}
-
-TEST(BufferHandleTest, IndexBeyondTheEncodingRunsOutOfHandles) {
-    try {
-        MakeBufferHandleValue(uint64_t{1} << 59);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Internal error. Out of handles.");
+    // Buffer handles come from a counter of their own: registering modules in
+    // between takes nothing from it, and no value comes twice.
+    uint64_t previous = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t handle = NewBufferHandleValue();
+        CHandleRegistry::Instance().RegisterModule(boost::make_shared<StubModule>());
+        EXPECT_TRUE(IsBufferHandle(handle)) << std::hex << handle;
+        if (previous != 0) {
+            EXPECT_EQ(handle, previous + 0x10);
+        }
+        previous = handle;
     }
+    CHandleRegistry::Destroy();
 }
 
 }  // namespace

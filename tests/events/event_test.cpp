@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "framework/DefaultEvent.h"
 #include "framework/NodemapDeliveredEvent.h"
 #include "framework/WaitExEvent.h"
+#include "support/BlockedThread.h"
 #include "support/WaitForWaiter.h"
 
 namespace {
@@ -33,10 +33,9 @@ public:
     GC_ERROR ExtractEventData(void*, size_t*) override {
         if (blockUntilTeardown) {
             extracting = true;
-            while (!IsTearingDown()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            leftExtraction = true;
+            // Left only for the teardown: a teardown that never comes leaves
+            // leftExtraction false, and the test fails.
+            leftExtraction = PollUntil([this] { return IsTearingDown(); });
             return GC_ERR_ABORT;
         }
         WaitExEventReset(source_);
@@ -69,9 +68,7 @@ protected:
         return event->GetData(nullptr, &size, timeout);
     }
     static void WaitUntil(const std::atomic<bool>& flag) {
-        while (!flag) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(PollUntil([&] { return flag.load(); })) << "the other thread never got there";
     }
 
     WaitExEvent* source = nullptr;
@@ -288,18 +285,23 @@ TEST_F(ModuleEventTest, RefusedDataInfo) {
     EXPECT_EQ(outSize, 0u);
 }
 
-TEST_F(ModuleEventTest, SmallBufferKeepsTheItemAndSizeQueryCounts) {
+// A pushed event counts once as fired; neither a size query nor a read counts it again.
+TEST_F(ModuleEventTest, SmallBufferKeepsTheItemAndOnlyThePushCounts) {
     PushDeviceLost();
+    EXPECT_EQ(InfoU64(EVENT_NUM_FIRED), 1u);
     uint8_t small[8];
     size_t size = sizeof small;
     EXPECT_EQ(event.GetData(small, &size, 0), GC_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(InfoU64(EVENT_NUM_IN_QUEUE), 1u);
-    const uint64_t fired = InfoU64(EVENT_NUM_FIRED);
     size = 0;
     ASSERT_EQ(event.GetData(nullptr, &size, 0), GC_ERR_SUCCESS);
     EXPECT_EQ(size, 12u);
-    EXPECT_EQ(InfoU64(EVENT_NUM_FIRED), fired + 1);
     EXPECT_EQ(InfoU64(EVENT_NUM_IN_QUEUE), 1u);
+    uint8_t item[12];
+    size = sizeof item;
+    ASSERT_EQ(event.GetData(item, &size, 0), GC_ERR_SUCCESS);
+    EXPECT_EQ(InfoU64(EVENT_NUM_IN_QUEUE), 0u);
+    EXPECT_EQ(InfoU64(EVENT_NUM_FIRED), 1u);
 }
 
 TEST_F(ModuleEventTest, FlushEmptiesTheQueueAndOversizePushIsDropped) {

@@ -9,21 +9,22 @@
 #include "gentl/GenTL.h"
 
 // X(name) for every exported GenTL function.
-#define GENTL_FUNCTIONS(X)                                                                                            \
-    X(GCInitLib)                                                                                                      \
-    X(GCCloseLib)                                                                                                     \
-    X(GCGetInfo)                                                                                                      \
-    X(GCGetLastError) X(TLOpen) X(TLClose) X(TLGetInfo) X(TLUpdateInterfaceList) X(TLGetNumInterfaces)                \
-        X(TLGetInterfaceID) X(TLGetInterfaceInfo) X(TLOpenInterface) X(IFClose) X(IFGetInfo) X(IFUpdateDeviceList)    \
-            X(IFGetNumDevices) X(IFGetDeviceID) X(IFGetDeviceInfo) X(IFOpenDevice) X(IFGetParentTL) X(DevClose)       \
-                X(DevGetInfo) X(DevGetNumDataStreams) X(DevGetDataStreamID) X(DevGetPort) X(DevOpenDataStream)        \
-                    X(DevGetParentIF) X(DSClose) X(DSGetInfo) X(DSAllocAndAnnounceBuffer) X(DSAnnounceBuffer)         \
-                        X(DSFlushQueue) X(DSGetBufferID) X(DSGetBufferInfo) X(DSQueueBuffer) X(DSRevokeBuffer)        \
-                            X(DSStartAcquisition) X(DSStopAcquisition) X(DSGetBufferChunkData) X(DSGetParentDev)      \
-                                X(DSGetNumBufferParts) X(DSGetBufferPartInfo) X(GCRegisterEvent) X(GCUnregisterEvent) \
-                                    X(EventGetData) X(EventGetInfo) X(EventFlush) X(EventGetDataInfo) X(EventKill)    \
-                                        X(GCGetPortInfo) X(GCGetPortURL) X(GCGetNumPortURLs) X(GCGetPortURLInfo)      \
-                                            X(GCReadPort) X(GCWritePort) X(GCReadPortStacked) X(GCWritePortStacked)
+#define GENTL_FUNCTIONS(X)                                                                                           \
+    X(GCInitLib)                                                                                                     \
+    X(GCCloseLib)                                                                                                    \
+    X(GCGetInfo)                                                                                                     \
+    X(GCGetLastError)                                                                                                \
+    X(TLOpen) X(TLClose) X(TLGetInfo) X(TLUpdateInterfaceList) X(TLGetNumInterfaces) X(TLGetInterfaceID)             \
+        X(TLGetInterfaceInfo) X(TLOpenInterface) X(IFClose) X(IFGetInfo) X(IFUpdateDeviceList) X(IFGetNumDevices)    \
+            X(IFGetDeviceID) X(IFGetDeviceInfo) X(IFOpenDevice) X(IFGetParentTL) X(DevClose) X(DevGetInfo)           \
+                X(DevGetNumDataStreams) X(DevGetDataStreamID) X(DevGetPort) X(DevOpenDataStream) X(DevGetParentIF)   \
+                    X(DSClose) X(DSGetInfo) X(DSAllocAndAnnounceBuffer) X(DSAnnounceBuffer) X(DSFlushQueue)          \
+                        X(DSGetBufferID) X(DSGetBufferInfo) X(DSQueueBuffer) X(DSRevokeBuffer) X(DSStartAcquisition) \
+                            X(DSStopAcquisition) X(DSGetBufferChunkData) X(DSGetParentDev) X(DSGetNumBufferParts)    \
+                                X(DSGetBufferPartInfo) X(GCRegisterEvent) X(GCUnregisterEvent) X(EventGetData)       \
+                                    X(EventGetInfo) X(EventFlush) X(EventGetDataInfo) X(EventKill) X(GCGetPortInfo)  \
+                                        X(GCGetPortURL) X(GCGetNumPortURLs) X(GCGetPortURLInfo) X(GCReadPort)        \
+                                            X(GCWritePort) X(GCReadPortStacked) X(GCWritePortStacked)
 
 constexpr int kGenTLLoadFlags = RTLD_NOW | RTLD_LOCAL;
 
@@ -36,8 +37,8 @@ struct GenTLApi {
 
 // Loads the file as a consumer loads a producer (dlopen with `flags`, by default
 // RTLD_NOW | RTLD_LOCAL) and resolves every function; returns false (with the
-// loader's message in `error`) when anything is missing. The library stays
-// loaded for the life of the process.
+// loader's message in `error`) when anything is missing. Nothing here closes
+// the library: it stays loaded unless the caller closes `api.library`.
 bool LoadGenTL(const std::string& path, GenTLApi& api, std::string& error, int flags = kGenTLLoadFlags);
 
 // The test producer built beside the tests, loaded once per process.

@@ -1,15 +1,9 @@
 // The event functions with a waiting thread: delivery of a filled buffer, a kill
 // and an unregistration from another thread, and calls of other threads while
 // one waits.
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <future>
-#include <string>
 #include <thread>
 
 #include "exported/ProducerFixture.h"
@@ -27,50 +21,18 @@ protected:
     // EventGetData in a thread of its own.
     std::future<GC_ERROR> WaitInThread(uint64_t timeout) {
         return std::async(std::launch::async, [this, timeout] {
-            waiterThread = static_cast<long>(::syscall(SYS_gettid));
+            waiterThread = CurrentThreadId();
             EVENT_NEW_BUFFER_DATA record{};
             size_t size = sizeof record;
             return g.EventGetData(t.event, &record, &size, timeout);
         });
     }
 
-    // Returns once the waiting thread sits in the kernel's poll, which only the
-    // event's wait calls. Where the kernel does not show a thread's system call,
-    // or shows those of an emulator running this program, the thread is given
-    // ample time instead.
-    void AwaitPollingWaiter() {
-        while (waiterThread == 0) {
-            std::this_thread::yield();
-        }
-        if (!KernelShowsOwnSyscalls()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            return;
-        }
-        const std::string path = "/proc/self/task/" + std::to_string(waiterThread.load()) + "/syscall";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream file(path);
-            long number = -1;
-            if (!(file >> number)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                return;
-            }
-            if (IsPollCall(number)) {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        FAIL() << "the waiter never reached its poll";
-    }
-    // The calling thread, reading its own system call, must be seen in read;
-    // under an emulator the kernel reports the host's number for it.
-    static bool KernelShowsOwnSyscalls() {
-        std::ifstream file("/proc/thread-self/syscall");
-        long number = -1;
-        return (file >> number) && number == SYS_read;
-    }
+    // Returns once the waiting thread sleeps in poll(), which only the event's
+    // wait calls.
+    void AwaitPollingWaiter() { ASSERT_TRUE(WaitUntilSleepingInPoll(waiterThread)) << "the waiter never polled"; }
 
-    std::atomic<long> waiterThread{0};
+    std::atomic<pid_t> waiterThread{0};
 
     Tree t;
 };

@@ -36,15 +36,17 @@ struct ExceptionCase {
     GC_ERROR status;
     const char* traced;     // a line the call must trace
     const char* notTraced;  // a text it must not trace (null: none)
+    const char* recorded;   // the last error's text
 };
 
-// What the register-access functions make of the exceptions of a port.
+// What the register-access functions make of the exceptions of a port: the
+// consumer reads the exception's text as the last error, whatever the trace says.
 const ExceptionCase kExceptionTable[] = {
-    {kThrowInvalidArgument, kBadAddress, "test invalid argument", nullptr},
-    {kThrowOutOfRange, kBadAddress, "test out of range", nullptr},
-    {kThrowAccessError, kDenied, "test access error", nullptr},
-    {kThrowRuntimeError, kError, "Unknown exception.", "test runtime error"},
-    {kThrowNonStandard, kError, "Unknown exception.", nullptr},
+    {kThrowInvalidArgument, kBadAddress, "test invalid argument", nullptr, "test invalid argument"},
+    {kThrowOutOfRange, kBadAddress, "test out of range", nullptr, "test out of range"},
+    {kThrowAccessError, kDenied, "test access error", nullptr, "test access error"},
+    {kThrowRuntimeError, kError, "Unknown exception.", "test runtime error", "test runtime error"},
+    {kThrowNonStandard, kError, "Unknown exception.", nullptr, "Unspecified runtime error"},
 };
 
 TEST_F(PortFunctions, RegisterAccessTranslatesExceptionsByItsTable) {
@@ -67,7 +69,9 @@ TEST_F(PortFunctions, RegisterAccessTranslatesExceptionsByItsTable) {
             if (c.notTraced != nullptr) {
                 EXPECT_EQ(trace.find(c.notTraced), std::string::npos) << trace;
             }
-            EXPECT_EQ(ReadLastError(g).code, c.status);
+            const LastError last = ReadLastError(g);
+            EXPECT_EQ(last.code, c.status);
+            EXPECT_EQ(last.text, c.recorded);
         }
         // The stacked read counts the entry that was read before the failure.
         count = 2;
@@ -77,16 +81,18 @@ TEST_F(PortFunctions, RegisterAccessTranslatesExceptionsByItsTable) {
 }
 
 TEST_F(PortFunctions, OtherPortFunctionsReportExceptionsAsUnspecifiedErrors) {
-    // Outside the register-access table every exception is GC_ERR_ERROR with its text.
+    // Outside the register-access table every exception is GC_ERR_ERROR with its text,
+    // traced and kept as the last error.
     struct {
         int32_t command;
         const char* traced;
+        const char* recorded;  // the last error's text
     } const cases[] = {
-        {kInfoThrowRuntimeError, "test info failure"},
-        {kInfoThrowNonStandard, "Unknown exception."},
-        {kInfoThrowInvalidArgument, "test info invalid argument"},
-        {kInfoThrowOutOfRange, "test info out of range"},
-        {kInfoThrowAccessError, "test info access error"},
+        {kInfoThrowRuntimeError, "test info failure", "test info failure"},
+        {kInfoThrowNonStandard, "Unknown exception.", "Unspecified runtime error"},
+        {kInfoThrowInvalidArgument, "test info invalid argument", "test info invalid argument"},
+        {kInfoThrowOutOfRange, "test info out of range", "test info out of range"},
+        {kInfoThrowAccessError, "test info access error", "test info access error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.traced);
@@ -97,7 +103,9 @@ TEST_F(PortFunctions, OtherPortFunctionsReportExceptionsAsUnspecifiedErrors) {
             Traced([&] { return g.GCGetPortInfo(t.port, static_cast<PORT_INFO_CMD>(c.command), &type, text, &size); }),
             kError);
         EXPECT_NE(trace.find(std::string(c.traced) + "\n"), std::string::npos) << trace;
-        EXPECT_EQ(ReadLastError(g).code, kError);
+        const LastError last = ReadLastError(g);
+        EXPECT_EQ(last.code, kError);
+        EXPECT_EQ(last.text, c.recorded);
     }
 }
 

@@ -1,7 +1,10 @@
 // Unloading the producer while threads that recorded a last error still run:
-// the thread's later exit must not reach into the unloaded library. Each case
-// runs in a child process of its own, so that this process never has the
-// library loaded and dlclose really releases it.
+// the thread's later exit runs the library's clean-up of its record and must
+// not crash. The C runtime keeps the library mapped past dlclose until every
+// thread holding such a record has ended, so the exit finds the clean-up code in
+// place. Each case runs in a child process of its own, in which the dlopen of the
+// case is the library's only reference, so that GCCloseLib and dlclose there do
+// their whole work and a crash shows as the child's signal.
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -199,23 +199,28 @@ TEST_F(FlowTest, FreeRunningSourceWithGapsAndErrorFlags) {
     ASSERT_EQ(grabber.finishCapturing(), 0u);
 }
 
-// A buffer index the engine does not know ends the grab thread: nothing more is
-// delivered until the capture is finished and started again.
-TEST_F(FlowTest, UnknownBufferIndexEndsTheGrabThread) {
+// A buffer index the engine does not know ends the capture with a failure that
+// names it, and wakes the listener: nothing more is delivered until the capture
+// is finished (which forgets the failure) and started again.
+TEST_F(FlowTest, UnknownBufferIndexFailsTheCapture) {
     std::vector<std::uint64_t> ids = Announce(2, 64 * 16 * 2);
     StartCapture();
     ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
     simcam::StreamFaults faults;
-    faults.dqbufBadIndex = true;
+    faults.dqbufBadIndex = 1;
     stream->SetFaults(faults);
     ASSERT_TRUE(stream->EmitFrame({1, false}));
-    ASSERT_TRUE(WaitUntil([&] { return stream->GetStats().dequeued == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return grabber.HasCaptureFailed(); }));
+    EXPECT_EQ(grabber.CaptureFailure(), "VIDIOC_DQBUF: buffer index 9 out of range (4 buffers)");
+    EXPECT_TRUE(WaitUntil([&] { return listener.Calls() == 1; }));  // the failure woke it
+    // The failure is the grab thread's last act: a further frame stays with the driver.
     ASSERT_TRUE(stream->EmitFrame({2, false}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(stream->GetStats().dequeued, 1u);
     EXPECT_TRUE(Results().empty());
 
     ASSERT_EQ(grabber.finishCapturing(), 0u);
+    EXPECT_FALSE(grabber.HasCaptureFailed());
+    EXPECT_EQ(grabber.CaptureFailure(), "");
     std::vector<GrabResult> results = Results();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].status, 15u);
@@ -230,9 +235,9 @@ TEST_F(FlowTest, UnknownBufferIndexEndsTheGrabThread) {
 }
 
 // A dequeue that keeps failing neither spins nor floods the trace: the thread
-// pauses between attempts (a load can only lengthen the pauses), recovers once the
-// driver does, and a stop then ends it.
-TEST_F(FlowTest, PersistentDequeueErrorsBackOffAndTraceOnce) {
+// pauses between attempts (a load can only lengthen the pauses), and after a few
+// attempts in a row ends the capture with a failure that names the request.
+TEST_F(FlowTest, PersistentDequeueErrorsBackOffThenFailTheCapture) {
     std::vector<std::uint64_t> ids = Announce(1, 64 * 16 * 2);
     StartCapture();
     ASSERT_EQ(grabber.QueueBuffer(ids[0], nullptr), 0u);
@@ -243,14 +248,13 @@ TEST_F(FlowTest, PersistentDequeueErrorsBackOffAndTraceOnce) {
 
     testing::internal::CaptureStderr();
     ASSERT_TRUE(stream->EmitFrame({1, false}));
-    const bool failedOften =
-        stream->WaitForStats([](const simcam::StreamStats& s) { return s.dqbufCalls >= 5; }, std::chrono::seconds(30));
-    const simcam::StreamStats failing = stream->GetStats();
-    stream->SetFaults({});
-    EXPECT_TRUE(WaitUntil([&] { return stream->GetStats().dequeued == 1; }));
+    const bool failed = WaitUntil([&] { return grabber.HasCaptureFailed(); });
     const std::string trace = testing::internal::GetCapturedStderr();
-
-    ASSERT_TRUE(failedOften);
+    ASSERT_TRUE(failed);
+    const simcam::StreamStats failing = stream->GetStats();
+    EXPECT_EQ(grabber.CaptureFailure(), "VIDIOC_DQBUF: Input/output error");
+    EXPECT_TRUE(WaitUntil([&] { return listener.Calls() == 1; }));  // the failure woke it
+    EXPECT_GE(failing.dqbufCalls, 2u);
     // The pause between two failed attempts is 20 ms; a spinning thread comes back
     // within microseconds.
     EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(failing.minFailedDqbufGap).count(), 10000)
@@ -262,8 +266,12 @@ TEST_F(FlowTest, PersistentDequeueErrorsBackOffAndTraceOnce) {
     }
     EXPECT_EQ(lines, 1u) << trace;
 
+    // The thread has ended: the node's readiness draws no further attempt.
+    stream->SetFaults({});
     ASSERT_EQ(grabber.finishCapturing(), 0u);
-    EXPECT_EQ(Results().size(), 1u);
+    EXPECT_EQ(stream->GetStats().dqbufCalls, failing.dqbufCalls);
+    EXPECT_FALSE(grabber.HasCaptureFailed());
+    EXPECT_EQ(Results().size(), 1u);  // the queued buffer, cancelled
 }
 
 // The grab thread waits on the node however high its descriptor number is.

@@ -15,6 +15,7 @@
 #include "framework/EmbeddedXml.h"
 #include "framework/Trace.h"
 #include "gentl/GenTL.h"
+#include "support/BlockedThread.h"
 
 namespace porttest {
 namespace {
@@ -239,11 +240,14 @@ TEST_F(PortTest, CloseWaitsForARunningRefresh) {
     ASSERT_TRUE(camera->Holding());
 
     std::atomic<bool> closed{false};
+    std::atomic<pid_t> closerId{0};
     std::thread closer([&] {
+        closerId = CurrentThreadId();
         port->Close();
         closed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The close blocks (on the refresh) instead of going through.
+    EXPECT_NE(WaitUntilSleepingOutside(closerId, {}), -1);
     EXPECT_FALSE(closed);
     camera->Hold(false);
     closer.join();

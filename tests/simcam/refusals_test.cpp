@@ -289,6 +289,47 @@ TEST_F(Refusals, ReadinessIsAnErrorWhileTheNodeDoesNotStream) {
     EXPECT_EQ(ready(-1), POLLERR);
 }
 
+// A dequeue that reports an index past the last still hands its buffer out, as
+// a driver does with every dequeued buffer: the node holds it no more, and only
+// the application can queue it again.
+TEST_F(Refusals, DequeueWithAnUnknownIndexHandsTheBufferOut) {
+    simcam::StreamingNode& stream = simcam::StreamingOf(*node);
+    simcam::StreamConfig manual;
+    manual.framesPerSecond = 0;
+    manual.followIsp = false;
+    stream.SetConfig(manual);
+    const std::vector<Step> steps = AcquisitionSteps();
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+        ASSERT_EQ(steps[i].run(fd), 0);
+    }
+    simcam::StreamFaults faults;
+    faults.dqbufBadIndex = 2;
+    stream.SetFaults(faults);
+    const auto dequeue = [this] {
+        v4l2_buffer b{};
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        EXPECT_EQ(ioctl(fd, VIDIOC_DQBUF, &b), 0);
+        return b.index;
+    };
+    for (std::uint32_t frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(stream.EmitFrame());
+        const std::uint32_t index = dequeue();
+        EXPECT_EQ(index >= 2, frame < 2) << index;
+        EXPECT_EQ(stream.GetStats().queued, 1u);
+        // The buffer filled first, whatever the index said, goes back by its own.
+        v4l2_buffer b{};
+        b.index = frame % 2;
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        ASSERT_EQ(ioctl(fd, VIDIOC_QBUF, &b), 0);
+        EXPECT_EQ(stream.GetStats().queued, 2u);
+    }
+    EXPECT_EQ(stream.GetFaults().dqbufBadIndex, 0);
+    ASSERT_EQ(steps.back().run(fd), 0);  // STREAMOFF
+}
+
 TEST(DeviceInformation, TextsOf65CharactersFillTheirFieldsWithoutNul) {
     simcam::RemoveAllNodes();
     simcam::NodeConfig config;

@@ -485,7 +485,9 @@ public:
             opened_.wait();
         }
     }
-    void AwaitArrival() { arrived_.wait(); }
+    void AwaitArrival() {
+        ASSERT_EQ(arrived_.wait_for(kThreadWaitLimit), std::future_status::ready) << "no thread reached the gate";
+    }
     void Open() { open_.set_value(); }
 
 private:

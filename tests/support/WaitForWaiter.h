@@ -1,13 +1,17 @@
 // Lets a test act on an event only once another thread waits in its GetData.
 #pragma once
 
-#include <chrono>
-#include <thread>
+#include <gtest/gtest.h>
 
 #include "framework/DefaultEvent.h"
+#include "support/BlockedThread.h"
 
-inline void WaitForWaiter(const CDefaultEvent& event) {
-    while (!event.HasWaiter()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Waits until a thread waits in the event's GetData; false, failing the test,
+// when none does within kThreadWaitLimit.
+inline bool WaitForWaiter(const CDefaultEvent& event) {
+    const bool waiting = PollUntil([&] { return event.HasWaiter(); });
+    if (!waiting) {
+        ADD_FAILURE() << "no thread came to wait for the event";
     }
+    return waiting;
 }
