@@ -200,6 +200,10 @@ void CameraDevicePort::UpdateThread() {
                 return;
             }
         }
+        // A camera unplugged while nothing asks the node anything is noticed here.
+        if (device != nullptr) {
+            device->CheckPresence();
+        }
         try {
             Lock lock(mutex);
             registerModel->trig_update();

@@ -37,6 +37,10 @@ IStreamGrabber* RuntimeMCM::GetStreamGrabber() {
     return m_pStreamGrabber;
 }
 
+bool RuntimeMCM::IsDeviceLost() const {
+    return m_pStreamGrabber != nullptr && m_pStreamGrabber->IsDeviceLost();
+}
+
 const char* RuntimeMCM::GetCameraModuleString() {
     if (!firmwareVersion_) {
         firmwareVersion_ = GetCameraModule()->GetMcmFirmwareVersion();

@@ -39,6 +39,9 @@ public:
     // Throw std::runtime_error while the object is not set.
     ICameraModule* GetCameraModule();
     IStreamGrabber* GetStreamGrabber();
+    // Whether the camera is gone or was reset, as its capture engine knows; false
+    // without an engine.
+    bool IsDeviceLost() const;
 
     IPipelineAgent* GetPipelineAgent() { return pipelineAgent_.get(); }
     // The module microcontroller's firmware version, asked for once.

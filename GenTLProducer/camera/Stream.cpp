@@ -36,7 +36,7 @@ GC_ERROR Stream::Open() {
     }
     const uint32_t opened = m_pGrabber->Open();
     if (opened != V4lX::kStatusOk) {
-        return ReportV4lXFailure("Failed to open the stream", opened);
+        return ReportGrabberFailure("Failed to open the stream", opened);
     }
     m_pGrabber->SetBufferAvailableListener(this);
     registerMap.DeclareUInt64(kLostFrameCountAddress, CRegisterMap::kReadOnly, 0, this);
@@ -91,7 +91,7 @@ GC_ERROR Stream::PrepareCapturing() {
     }
     const uint32_t status = m_pGrabber->PrepareCapture();
     if (status != V4lX::kStatusOk) {
-        return ReportV4lXFailure("Failed to prepare capturing", status);
+        return ReportGrabberFailure("Failed to prepare capturing", status);
     }
     // The preparation discarded the engine's old results; no grab thread runs yet.
     ClearWake();
@@ -109,7 +109,7 @@ GC_ERROR Stream::StartCapturing() {
     }
     const uint32_t status = m_pGrabber->startCapturing();
     if (status != V4lX::kStatusOk) {
-        return ReportV4lXFailure("Failed to start capturing", status);
+        return ReportGrabberFailure("Failed to start capturing", status);
     }
     m_captureState.store(kCapturing);
     return GC_ERR_SUCCESS;
@@ -187,6 +187,11 @@ void Stream::ClearWake() {
 
 GC_ERROR Stream::ReportDeviceLost() {
     return ReportV4lXFailure("Device lost", V4lX::kStatusDeviceLost);
+}
+
+GC_ERROR Stream::ReportGrabberFailure(const char* step, uint32_t status) {
+    // A request that found the device gone failed for that reason alone.
+    return DeviceLost() ? ReportDeviceLost() : ReportV4lXFailure(step, status);
 }
 
 GC_ERROR Stream::EmptyOutputStatus() {

@@ -102,6 +102,9 @@ private:
     bool DeviceLost() const { return m_pGrabber != nullptr && m_pGrabber->IsDeviceLost(); }
     // Records the device-lost error as the last error; -10001.
     static GC_ERROR ReportDeviceLost();
+    // A failed engine call: the device-lost error when the engine has lost its
+    // device by now, else the capture failure report of the step.
+    GC_ERROR ReportGrabberFailure(const char* step, uint32_t status);
 
     std::atomic<int32_t> m_captureState{kCreated};
     V4lX::StreamGrabber* m_pGrabber;

@@ -1,5 +1,8 @@
 #include "v4lx/Device.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -56,6 +59,7 @@ std::uint32_t Device::Open(const DeviceDiscoveryInfo& info) {
         auto bridge = std::make_shared<HalvikCameraDriverBridge>(info.devicePath);
         CheckDriverVersion(bridge->GetFd());
         m_mcmDevice = std::make_shared<McmDevice>(std::shared_ptr<IMcmBridge>(bridge));
+        m_channel = bridge;
         bridge.reset();
         m_cameraModule = CreateCameraModule(m_mcmDevice, csi);
         m_cameraModule->Initialize();
@@ -75,7 +79,23 @@ std::uint32_t Device::Close() {
         m_cameraModule = nullptr;
     }
     m_mcmDevice.reset();
+    m_channel.reset();
     return kStatusOk;
+}
+
+void Device::CheckPresence() {
+    const std::shared_ptr<HalvikCameraDriverBridge> channel = m_channel.lock();
+    if (!channel) {
+        return;
+    }
+    pollfd request{channel->GetFd(), 0, 0};
+    int ready;
+    do {
+        ready = poll(&request, 1, 0);
+    } while (ready == -1 && errno == EINTR);
+    if (ready == 1 && (request.revents & POLLHUP) != 0) {
+        m_streamGrabber->ReportDeviceLoss(ENODEV);
+    }
 }
 
 IStreamGrabber* Device::GetStreamGrabber() {
@@ -88,13 +108,16 @@ std::uint32_t Device::GetStreamGrabber(StreamGrabber** grabber) {
 }
 
 void Device::OnModuleEvent() {
-    if (ISurpriseRemoval* listener = m_surpriseRemovalListener.load()) {
-        listener->OnSurpriseRemoval();
-    }
+    // The camera module was reset: what the producer set up in it is gone, so no
+    // frame comes until the camera is opened again. Each reset is reported.
+    m_streamGrabber->MarkDeviceLost("device reset");
+    OnDeviceLost();
 }
 
 void Device::OnDeviceLost() {
-    OnModuleEvent();
+    if (ISurpriseRemoval* listener = m_surpriseRemovalListener.load()) {
+        listener->OnSurpriseRemoval();
+    }
 }
 
 }  // namespace V4lX

@@ -1,8 +1,9 @@
 // One opened camera as the capture library holds it: the capture engine, the
 // handle on the module microcontroller (which owns the control channel) and the
 // camera module that programs the ISP. Device resets reported by the camera
-// module, and the loss of the device that the capture engine notices while
-// streaming, are passed on to a surprise-removal listener.
+// module, and the loss of the device that any request of the capture engine
+// notices, are passed on to a surprise-removal listener; either leaves the
+// camera lost until it is opened again.
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "v4lx/Enumerator.h"
 #include "v4lx/StreamGrabber.h"
 
+class HalvikCameraDriverBridge;
 class IStreamGrabber;
 class McmDevice;
 
@@ -23,8 +25,8 @@ namespace V4lX {
 class Device : public ICameraModule::IModuleEvent, public StreamGrabber::IDeviceLost {
 public:
     // Told when the camera module reports a device reset, in the thread that
-    // performed the reset, and when the device is lost while streaming, in the
-    // grab thread.
+    // performed the reset, and once when a request of the capture engine finds
+    // the device gone, in the thread that made it.
     class ISurpriseRemoval {
     public:
         virtual void OnSurpriseRemoval() = 0;
@@ -50,6 +52,12 @@ public:
     // never opened.
     std::uint32_t Close();
 
+    // Looks whether the camera is still there, without waiting: the control
+    // channel's descriptor hangs up once the device is gone, which marks it lost
+    // as any request that finds it gone does. Does nothing before Open and after
+    // Close. Any thread; also StreamGrabber::IDeviceLost.
+    void CheckPresence() override;
+
     IStreamGrabber* GetStreamGrabber();
     std::uint32_t GetStreamGrabber(StreamGrabber** grabber);
     // Null before a successful module creation and after Close.
@@ -71,6 +79,9 @@ private:
     std::recursive_mutex m_mutex;
     StreamGrabber* m_streamGrabber = nullptr;
     std::shared_ptr<McmDevice> m_mcmDevice;
+    // The control channel, which the microcontroller's handle keeps; watched for
+    // a hang-up by CheckPresence.
+    std::weak_ptr<HalvikCameraDriverBridge> m_channel;
     ICameraModule* m_cameraModule = nullptr;
     // Set at open; read by the resetting thread and the grab thread.
     std::atomic<ISurpriseRemoval*> m_surpriseRemovalListener{nullptr};

@@ -12,6 +12,9 @@ public:
 
     // Path of the capture node, as set when the camera was opened.
     virtual std::string GetDevicePath() = 0;
+    // Whether the camera is gone or was reset: it sends no frame any more, and
+    // must be opened again.
+    virtual bool IsDeviceLost() const { return false; }
 
     // Each setter only stores its value for the next capture set-up; none fails.
     virtual void SetWidth(std::uint32_t width) = 0;

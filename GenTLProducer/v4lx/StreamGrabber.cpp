@@ -120,6 +120,8 @@ std::uint32_t StreamGrabber::SetDevicePath(const std::string& path) {
 }
 
 std::uint32_t StreamGrabber::SetBufferAvailableListener(IBufferAvailable* listener) {
+    // A loss reported in another thread tells the listener under this mutex.
+    auto lock = LockDevice();
     m_listener = listener;
     return kStatusOk;
 }
@@ -133,18 +135,35 @@ int StreamGrabber::xioctl(unsigned long request, void* arg) {
     do {
         r = ioctl(m_fd.load(), request, arg);
     } while (r == -1 && errno == EINTR);
+    // Whatever the request, this answer means that the device is gone.
+    if (r == -1 && errno == ENODEV) {
+        ReportDeviceLoss(ENODEV);
+        errno = ENODEV;
+    }
     return r;
+}
+
+std::uint32_t StreamGrabber::OpenFailure(int err, std::uint32_t status) {
+    if (err == ENOENT || err == ENODEV || err == ENXIO) {
+        if (IDeviceLost* listener = m_deviceLostListener.load()) {
+            listener->CheckPresence();
+        }
+    }
+    return m_deviceLost.load() ? kStatusDeviceLost : status;
 }
 
 std::uint32_t StreamGrabber::Open() {
     auto lock = LockDevice();
+    if (m_deviceLost.load()) {
+        return kStatusDeviceLost;
+    }
     m_nextBufferId = 1;
     const char* path = m_devicePath.c_str();
     struct stat st {};
     if (stat(path, &st) != 0) {
         int err = errno;
         CAPTURE_TRACE(2, "There is no %s device. (%d %s)", path, err, strerror(err));
-        return kStatusNoSuchDevice;
+        return OpenFailure(err, kStatusNoSuchDevice);
     }
     if (!S_ISCHR(st.st_mode)) {
         CAPTURE_TRACE(2, "Device %s is not a valid character device", path);
@@ -154,7 +173,7 @@ std::uint32_t StreamGrabber::Open() {
     if (fd == -1) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to open device %s. (%d %s)", path, err, strerror(err));
-        return err == EACCES ? kStatusPermissionDenied : kStatusOpenFailed;
+        return OpenFailure(err, err == EACCES ? kStatusPermissionDenied : kStatusOpenFailed);
     }
     m_fd = fd;
 
@@ -176,11 +195,13 @@ std::uint32_t StreamGrabber::Open() {
         CAPTURE_TRACE(2, "%s does not support streaming i/on", path);
         status = kStatusNoStreaming;
     }
+    // A query above that found the device gone has marked it lost.
+    if (m_deviceLost.load()) {
+        status = kStatusDeviceLost;
+    }
     if (status != kStatusOk) {
         close(fd);
         m_fd = -1;
-    } else {
-        m_deviceLost = false;
     }
     return status;
 }
@@ -386,9 +407,10 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
         return kStatusOk;
     }
     m_driverBuffers.clear();
-    // A gone device holds no buffers any more: unmapping was all there was to do.
-    // A refusal leaves the buffers with the driver, to be freed by the next try.
-    if (!m_deviceLost.load() && RequestNoBuffers() == -1) {
+    // A refusal leaves the buffers with the driver, to be freed by the next try;
+    // a reset device still holds them until told. A gone one holds none any
+    // more: its refusal is no failure.
+    if (RequestNoBuffers() == -1 && !m_deviceLost.load()) {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));
         KeepFinishRefusal("VIDIOC_REQBUFS");
@@ -432,10 +454,9 @@ std::uint32_t StreamGrabber::SwitchDriverOff() {
     if (m_fd.load() == -1 || m_armed.load()) {
         return kStatusWrongState;
     }
-    if (m_deviceLost.load()) {
-        m_streamOn = false;
-    }
-    if (m_streamOn.load() && StreamOff("SwitchDriverOff") != kStatusOk) {
+    // A reset device is told like any other; a gone one's refusal leaves
+    // nothing streaming.
+    if (m_streamOn.load() && StreamOff("SwitchDriverOff") != kStatusOk && m_streamOn.load()) {
         return kStatusRequestFailed;
     }
     return ReleaseBuffers();

@@ -36,8 +36,9 @@ struct GrabBuffer {
 class StreamGrabber : public IStreamGrabber {
 public:
     // Told that at least one result is waiting, or that the device is gone
-    // (IsDeviceLost). Called from the grab thread with no lock held, and from the
-    // finish of a capture with the device mutex held.
+    // (IsDeviceLost). Called from the grab thread with no lock held, and with the
+    // device mutex held from the finish of a capture and from whichever thread
+    // marks the device lost.
     class IBufferAvailable {
     public:
         virtual void OnBufferAvailable() = 0;
@@ -46,13 +47,16 @@ public:
         ~IBufferAvailable() = default;
     };
 
-    // Told once, from the grab thread with no lock held, when the capture node
-    // reports that its device is gone: the grab thread has ended, and no frame
-    // will come any more. The buffer-available listener is called just before,
-    // and finds IsDeviceLost set.
+    // Told once when a request to the capture node finds its device gone (see
+    // ReportDeviceLoss), in the thread that made the request, which may hold the
+    // device mutex: no frame will come any more. The buffer-available listener
+    // was told just before, and finds IsDeviceLost set.
     class IDeviceLost {
     public:
         virtual void OnDeviceLost() = 0;
+        // Asked when the node's path has gone: looks by other means whether the
+        // device is gone, and reports it (ReportDeviceLoss) if so.
+        virtual void CheckPresence() {}
 
     protected:
         ~IDeviceLost() = default;
@@ -112,8 +116,20 @@ public:
     std::uint64_t GetPayloadSize() const { return m_payloadSize.load(); }
     bool IsOpen() const { return m_fd.load() != -1; }
     bool IsArmed() const { return m_armed.load(); }
-    // Set by the grab thread when the node's device went away; cleared by Open.
-    bool IsDeviceLost() const { return m_deviceLost.load(); }
+    // Set once the node's device is gone or was reset; for good, as the engine
+    // lives as long as the opened camera.
+    bool IsDeviceLost() const final { return m_deviceLost.load(); }
+
+    // The device is gone or was reset (`cause` tells which, for the trace): from
+    // now on no frame comes, the node is not opened or prepared again, a grab
+    // thread still running ends, and the buffer-available listener is told so
+    // that every waiter of the stream wakes to the loss. Only the first call acts
+    // and returns true; any thread may call it, with or without the device mutex.
+    bool MarkDeviceLost(const char* cause);
+    // A request to the node answered that its device is gone (`err`: ENODEV, or
+    // what told it otherwise): marks it lost and, the first time, tells the
+    // device-lost listener too. Every request the engine makes ends up here.
+    void ReportDeviceLoss(int err);
     // Set by the grab thread when the node keeps refusing the capture, or hands out
     // a buffer it does not have: the grab thread has ended, and no frame comes
     // until the capture is finished (which clears it) and started again.
@@ -195,9 +211,10 @@ private:
     void DrainWakePipe();
     GrabResult MakeResult(const GrabBuffer& buffer) const;
     void AddLostFrames(std::int64_t count);
-    // The grab thread's last act once the device is gone: marks it lost and
-    // tells both listeners.
-    void ReportDeviceLoss(int err);
+    // An open or stat of the node's path failed with `err`: when the node went
+    // away, asks the device-lost listener whether the device is gone. The status
+    // Open answers: the device-lost status when it is, else `status`.
+    std::uint32_t OpenFailure(int err, std::uint32_t status);
 
     std::atomic<int> m_fd{-1};
     std::string m_devicePath;

@@ -189,12 +189,14 @@ std::uint32_t StreamGrabber::finishCapturing() {
         return kStatusWrongState;
     }
     std::uint32_t result = kStatusOk;
-    // A gone device streams no more: there is nothing to switch off.
-    if (m_deviceLost.load()) {
-        m_streamOn = false;
-    } else {
+    {
+        // A reset device still streams until told; a gone one streams no more,
+        // and its refusal is no failure of the stop.
         auto lock = LockDevice();
         result = StreamOff("finishCapturing");
+        if (m_deviceLost.load() && !m_streamOn.load()) {
+            result = kStatusOk;
+        }
     }
     WakeGrabThread();
     if (m_grabThread.joinable()) {
@@ -210,15 +212,30 @@ std::uint32_t StreamGrabber::finishCapturing() {
     return result != kStatusOk ? result : released;
 }
 
-void StreamGrabber::ReportDeviceLoss(int err) {
-    CAPTURE_TRACE(2, "Capture device lost (%d, %s): no more frames", err, strerror(err));
-    m_deviceLost = true;
+bool StreamGrabber::MarkDeviceLost(const char* cause) {
+    if (m_deviceLost.exchange(true)) {
+        return false;
+    }
+    CAPTURE_TRACE(2, "Capture device lost (%s): no more frames", cause);
+    // A grab thread waiting for the next frame ends as at a finish.
+    WakeGrabThread();
+    // Under the device mutex, as the stream lets go of the engine under it: a
+    // stream that closes meanwhile is told before it goes, or not at all.
+    auto lock = LockDevice();
     if (IBufferAvailable* listener = m_listener.load()) {
         listener->OnBufferAvailable();
     }
-    if (IDeviceLost* listener = m_deviceLostListener.load()) {
-        listener->OnDeviceLost();
+    return true;
+}
+
+void StreamGrabber::ReportDeviceLoss(int err) {
+    const int saved = errno;
+    if (MarkDeviceLost(strerror(err))) {
+        if (IDeviceLost* listener = m_deviceLostListener.load()) {
+            listener->OnDeviceLost();
+        }
     }
+    errno = saved;
 }
 
 }  // namespace V4lX

@@ -1,6 +1,9 @@
 // The camera data stream as a module: opening against the capture engine, port
 // information, the lost-frame register, the capture state machine's failures,
 // too small buffers and the buffers' registration with the engine.
+#include <linux/videodev2.h>
+
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -177,9 +180,12 @@ TEST_F(StreamModuleTest, FailedStartUndoesTheSetUpAndKeepsItsError) {
     OpenStream();
     const BUFFER_HANDLE buffer = Announce(1)[0];
     QueueAll({buffer});
-    simcam::RemoveNode(kNodePath);  // queueing the driver buffers now fails
+    simcam::StreamFaults faults;  // queueing the driver buffers now fails
+    faults.failRequest = VIDIOC_QBUF;
+    faults.failErrno = EIO;
+    source->SetFaults(faults);
     EXPECT_EQ(stream->StartAcquisition(ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_XOLM_LAST_ERROR_RECORDED);
-    // Undoing the set-up on the gone node fails too, but the start's error stays.
+    // The start's error stays the last error after the set-up is undone.
     GC_ERROR code = 0;
     EXPECT_EQ(LastErrorText(&code), "Failed to start capturing (V4lXApi call failed with error code 0x1)");
     EXPECT_EQ(code, GC_ERR_ERROR);

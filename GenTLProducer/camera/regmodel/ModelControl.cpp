@@ -1,5 +1,7 @@
 // Acquisition and device control, the register-streaming batch and the lock and
 // availability rules of the whole register model.
+#include <stdexcept>
+
 #include "camera/IDeviceReset.h"
 #include "camera/RuntimeMCM.h"
 #include "camera/regmodel/RegisterModel.h"
@@ -61,10 +63,14 @@ void RegisterModel::ApplyRules() {
 }
 
 // Starting or stopping acquisition passes no feature value; an exception of the
-// camera module leaves the machine and the locks as they were.
+// camera module leaves the machine and the locks as they were. A camera that is
+// gone or was reset sends no frame whatever it is told: it refuses the start.
 void RegisterModel::OnAcquisitionCommand(int command) {
     switch (command) {
         case kStart:
+            if (rt_->IsDeviceLost()) {
+                throw std::runtime_error("Device lost");
+            }
             stateMachine_.Start();
             break;
         case kStop:
