@@ -108,7 +108,7 @@ protected:
         held.unlock();
         simcam::RemoveNode(kCameraPath);
         stopper.join();
-        EXPECT_EQ(blocked, SYS_futex) << "the stop waits for the node";
+        EXPECT_TRUE(IsFutexCall(blocked)) << "the stop waits for the node, not in call " << blocked;
         EXPECT_EQ(stopped.load(), GC_ERR_SUCCESS);
     }
 

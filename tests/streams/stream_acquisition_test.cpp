@@ -421,7 +421,7 @@ TEST_F(StreamAcquisitionTest, DeliverySleepsOnABusyStreamLockUntilItIsFree) {
     }
     waiter.join();
     // Parked on the lock until its release, never a sleep-and-retry round.
-    EXPECT_EQ(sleepingIn, SYS_futex);
+    EXPECT_TRUE(IsFutexCall(sleepingIn)) << "sleeps in call " << sleepingIn;
     EXPECT_EQ(result, GC_ERR_SUCCESS);
     EXPECT_EQ(data.BufferHandle, handles[0]);
 }

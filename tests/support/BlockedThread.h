@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,20 +121,54 @@ inline long WaitUntilSleepingOutside(const std::atomic<pid_t>& tid, std::initial
         .number;
 }
 
+// The system call number that the kernel shows for the thread once it sleeps
+// in the same call twice in a row: under a user-mode emulator (qemu-user) the
+// kernel shows the host's calls, not the program's, and the emulator's own lock
+// on the way in is passed by then.
+inline long LearnSleepingCallNumber(const std::atomic<pid_t>& sleeper) {
+    long seen = -1;
+    return WaitUntilSleepingIn(sleeper,
+                               [&](const SleepingCall& call) {
+                                   const bool again = call.number == seen;
+                                   seen = call.number;
+                                   return again;
+                               })
+        .number;
+}
+
+// The system call number of a thread of this program that waits for a locked
+// mutex, learnt from a thread that waits there.
+inline long FutexCallNumber() {
+    static const long number = [] {
+        std::mutex held;
+        std::unique_lock<std::mutex> lock(held);
+        std::atomic<pid_t> sleeper{0};
+        std::thread thread([&] {
+            sleeper = CurrentThreadId();
+            std::lock_guard<std::mutex> waiting(held);
+        });
+        const long learnt = LearnSleepingCallNumber(sleeper);
+        lock.unlock();
+        thread.join();
+        return learnt;
+    }();
+    return number;
+}
+
+// Whether the thread sleeps in a futex operation (a mutex or condition variable).
+inline bool IsFutexCall(long number) {
+    return number >= 0 && number == FutexCallNumber();
+}
+
 // Whether the call is a futex operation on a word inside the object at `object`
 // of `size` bytes (a mutex or condition variable, or an object holding them).
 inline bool IsFutexWithin(const SleepingCall& call, const void* object, std::size_t size) {
-    bool futex = call.number == SYS_futex;
-#ifdef SYS_futex_time64
-    futex = futex || call.number == SYS_futex_time64;
-#endif
     const auto begin = reinterpret_cast<std::uintptr_t>(object);
-    return futex && call.firstArgument >= begin && call.firstArgument < begin + size;
+    return IsFutexCall(call.number) && call.firstArgument >= begin && call.firstArgument < begin + size;
 }
 
 // The system call numbers that the kernel shows for a thread of this program
-// sleeping in poll(), learnt from a thread that sleeps there: under a user-mode
-// emulator (qemu-user) the kernel shows the host's calls, not the program's.
+// sleeping in poll(), learnt from a thread that sleeps there.
 inline long LearnPollCallNumber(int timeoutMs) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
@@ -146,14 +181,7 @@ inline long LearnPollCallNumber(int timeoutMs) {
         sleeper = CurrentThreadId();
         ::poll(&watched, 1, timeoutMs);
     });
-    // Seen twice in the same call: an emulator's own lock on the way in is passed
-    // by then, while the poll lasts until the pipe closes.
-    long seen = -1;
-    const long number = WaitUntilSleepingIn(sleeper, [&](const SleepingCall& call) {
-                            const bool again = call.number == seen;
-                            seen = call.number;
-                            return again;
-                        }).number;
+    const long number = LearnSleepingCallNumber(sleeper);
     ::close(pipeEnds[1]);
     thread.join();
     ::close(pipeEnds[0]);
