@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "simcam/Ap1302Model.h"
+#include "simcam/CaptureSetup.h"
 #include "simcam/Simcam.h"
 #include "simcam/StreamPattern.h"
 #include "simcam/Streaming.h"
@@ -38,18 +39,9 @@ protected:
         source->SetConfig(manual);
         fd = open(kPath, O_RDWR | O_NONBLOCK);
         ASSERT_GE(fd, 0);
-        v4l2_format format{};
-        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        format.fmt.pix.width = kWidth;
-        format.fmt.pix.height = kHeight;
-        format.fmt.pix.pixelformat = V4L2_PIX_FMT_UYVY;
-        ASSERT_EQ(ioctl(fd, VIDIOC_S_FMT, &format), 0);
-        v4l2_requestbuffers request{};
-        request.count = 2;
-        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        request.memory = V4L2_MEMORY_MMAP;
-        ASSERT_EQ(ioctl(fd, VIDIOC_REQBUFS, &request), 0);
-        for (std::uint32_t i = 0; i < request.count; ++i) {
+        const int granted = SetUpCapture(fd, kWidth, kHeight, 2);
+        ASSERT_EQ(granted, 2);
+        for (std::uint32_t i = 0; i < 2u; ++i) {
             ASSERT_NO_FATAL_FAILURE(Queue(i));
         }
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

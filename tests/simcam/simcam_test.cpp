@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "simcam/CaptureSetup.h"
 #include "simcam/ExtControl.h"
 #include "simcam/Simcam.h"
 #include "simcam/Streaming.h"
@@ -155,17 +156,7 @@ TEST_F(SimcamTest, MappedBuffersAreBackedAndFramesRecordTheirEmission) {
     node.SetConfig(config);
     const int fd = open("/dev/video0", O_RDWR | O_NONBLOCK);
     ASSERT_GE(fd, 0);
-    v4l2_format format{};
-    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    format.fmt.pix.width = 640;
-    format.fmt.pix.height = 480;
-    format.fmt.pix.pixelformat = V4L2_PIX_FMT_UYVY;
-    ASSERT_EQ(ioctl(fd, VIDIOC_S_FMT, &format), 0);
-    v4l2_requestbuffers request{};
-    request.count = 1;
-    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    request.memory = V4L2_MEMORY_MMAP;
-    ASSERT_EQ(ioctl(fd, VIDIOC_REQBUFS, &request), 0);
+    ASSERT_EQ(SetUpCapture(fd, 640, 480, 1), 1);
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
