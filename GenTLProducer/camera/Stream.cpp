@@ -78,7 +78,8 @@ GC_ERROR Stream::OnRegisterRead(uint64_t address, void* data, size_t size) {
 }
 
 uint64_t Stream::GetUnderrunCount() {
-    // The engine counts lost frames as they happen and never lowers the count.
+    // The engine counts lost frames as they happen; each preparation of a capture
+    // starts the count afresh.
     return static_cast<uint64_t>(m_pGrabber->GetLostFrameCount());
 }
 
@@ -178,7 +179,15 @@ GC_ERROR Stream::ReportFinishFailure(uint32_t status) {
 }
 
 void Stream::ClearWake() {
-    if (m_wakeBalance.exchange(0, std::memory_order_acq_rel) > 0) {
+    // Only what the balance holds is forgotten. A negative balance is owed to the
+    // engine: results taken before their callbacks ran. Those callbacks still
+    // come (a finish waits for them) and must then raise the balance to no more
+    // than 0; forgetting the debt would let them write a byte no result stands for.
+    int64_t balance = m_wakeBalance.load(std::memory_order_acquire);
+    while (balance > 0 &&
+           !m_wakeBalance.compare_exchange_weak(balance, 0, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    }
+    if (balance > 0) {
         ReleaseWakeByte();
     } else {
         TakeOwedWakeBytes();
@@ -202,8 +211,8 @@ GC_ERROR Stream::EmptyOutputStatus() {
     if (CaptureFailed()) {
         return ReportRequestFailure("Capture failed", m_pGrabber->CaptureFailure());
     }
-    // With no buffer in the engine's hands no result can come: a wake signal
-    // still set is stale and would only wake the waiter to nothing again.
+    // With no buffer in the engine's hands no result can come: nothing the
+    // balance counts can be taken any more, and owed bytes that arrived go.
     if (m_captureState.load() != kCapturing || fillingQueue.Empty()) {
         ClearWake();
     }

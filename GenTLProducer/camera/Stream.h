@@ -41,9 +41,9 @@ public:
     void CreatePortInfo() override;
     GC_ERROR OnRegisterRead(uint64_t address, void* data, size_t size) override;
 
-    // The engine's callback, once for each result it files (any thread, no lock
-    // taken): counts the result and sets the wake signal unless the stream has
-    // taken it already.
+    // The engine's callback, once for each result it files and once for a
+    // capture failure or a device loss (any thread, no lock taken): counts it and
+    // sets the wake signal unless the stream has taken the result already.
     void OnBufferAvailable() override;
 
     CaptureState GetCaptureState() const { return static_cast<CaptureState>(m_captureState.load()); }
@@ -84,14 +84,15 @@ private:
     // Records a failed finish (status of the engine) as the last error, naming
     // the request the driver refused.
     GC_ERROR ReportFinishFailure(uint32_t status);
-    // Counts one result taken from the engine; the wake signal is reset once
-    // every announced result has been taken.
+    // Counts one result taken from the engine; the wake byte is taken once every
+    // announced result has been taken.
     void TookResult();
-    // Forgets the engine's results (flushed with the filling queue or discarded
-    // by a new preparation) and resets the wake signal.
+    // Forgets the results the balance still counts (flushed with the filling
+    // queue or discarded by a new preparation) and takes the wake byte; a debt of
+    // callbacks still to come stays.
     void ClearWake();
-    // The wake signal's byte for the results counted so far is to go: read it,
-    // or owe it while its writer has not written it yet.
+    // The wake byte for the results counted so far is to go: read it, or owe it
+    // while its writer has not written it yet.
     void ReleaseWakeByte();
     // Reads the bytes owed, as far as they have been written. A lost device
     // or a failed capture keeps the signal set.
@@ -110,16 +111,22 @@ private:
     V4lX::StreamGrabber* m_pGrabber;
     CameraDevicePort* m_pRemotePort;
     WaitExEvent* m_pWakeEvent;
-    // Results announced by the engine's callback minus results taken. The
-    // callback that takes the balance from 0 to 1 writes the wake signal's byte,
-    // and the consumer's step from 1 to 0 (or to 0 by ClearWake) takes it back:
-    // the signal is set while an announced result waits, and neither side waits
-    // for the other. A result taken before its callback ran leaves the balance
-    // at -1, so the late callback sets nothing and a waiter never wakes to an
-    // empty output queue.
+    // The engine's callbacks minus the results taken. The callback that raises
+    // the balance from 0 to 1 writes the wake signal's byte; the consumer's step
+    // from 1 to 0 (or from any positive count to 0 in ClearWake) takes the byte
+    // back. Neither side waits for the other.
+    // - A result taken between the engine filing it and its callback leaves the
+    //   balance at -1: the late callback brings it back to 0 and writes nothing.
+    //   Only a finish, which waits for the grab thread, ends such a debt.
+    // - A capture failure or a device loss counts once with no result behind it,
+    //   and owed bytes are not taken while either stands: the signal stays set.
+    // So the signal is set only while a result waits, or while the capture has
+    // failed or the device is lost. The one wake-up to an empty output queue is
+    // an owed byte arriving late, and that wake-up takes it.
     std::atomic<int64_t> m_wakeBalance{0};
-    // Bytes a reset found not yet written (their writer was between counting
-    // and writing): read as soon as they are there. Module lock.
+    // Bytes to be taken that were not written yet when their turn came (their
+    // writer was between counting and writing): read as soon as they are there.
+    // Module lock.
     uint64_t m_wakeOwed = 0;
     // Capture was undone by the automatic stop after the requested number of
     // buffers: the consumer's DSStopAcquisition that follows has nothing left to

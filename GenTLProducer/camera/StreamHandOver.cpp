@@ -117,7 +117,7 @@ GC_ERROR Stream::RetrieveBuffers(uint32_t target) {
         GrabResult result;
         const uint32_t status = m_pGrabber->RetrieveResult(&result, nullptr);
         if (status == V4lX::kStatusNoResult) {
-            // A byte a reset found missing has been written by now, unless its
+            // A wake byte found missing when taken has been written by now, unless its
             // writer is still on its way: then the next wake-up takes it.
             TakeOwedWakeBytes();
             return GC_ERR_SUCCESS;
