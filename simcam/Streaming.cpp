@@ -446,7 +446,7 @@ int StreamingNode::DequeueBuffer(void* arg) {
     // The buffer is handed out all the same: the application owns it, but cannot
     // name it to give it back.
     if (ConsumeFault(m_faults.dqbufBadIndex)) {
-        buf->index = static_cast<std::uint32_t>(m_buffers.size()) + 5;
+        buf->index = static_cast<std::uint32_t>(m_buffers.size()) + m_faults.badIndexPast;
     }
     SignalReadable(!m_done.empty());
     return 0;

@@ -38,7 +38,8 @@ struct StreamFaults {
     int querycapErrno = 0;               // VIDIOC_QUERYCAP fails with this errno
     int dqbufErrno = 0;                  // VIDIOC_DQBUF fails with this errno ...
     int dqbufErrorCount = 0;             // ... this many times (-1: always)
-    int dqbufBadIndex = 0;               // dequeued buffers that report an index past the last (-1: all)
+    int dqbufBadIndex = 0;               // dequeued buffers that report an index past the last (-1: all):
+    std::uint32_t badIndexPast = 5;      // the buffer count plus this (0: the first index past the last)
     std::uint32_t extraBytesUsed = 0;    // bytesused reports this much more than the buffer holds
     std::uint32_t errorFlagEvery = 0;    // rate mode: every Nth frame carries V4L2_BUF_FLAG_ERROR
     std::uint32_t sequenceGapEvery = 0;  // rate mode: after every Nth frame the sequence skips one

@@ -66,7 +66,6 @@ protected:
     // The device-lost error once the engine lost its device, the capture failure
     // once the engine's capture failed, else GC_ERR_NO_DATA.
     GC_ERROR EmptyOutputStatus() override;
-    bool CaptureFailed() override { return m_pGrabber != nullptr && m_pGrabber->HasCaptureFailed(); }
     bool StopPending() override { return m_pGrabber != nullptr && m_pGrabber->IsDriverLeftOn(); }
 
 private:
@@ -98,6 +97,10 @@ private:
     // or a failed capture keeps the signal set.
     void TakeOwedWakeBytes();
     void DumpQueues(const char* title);
+    // The engine's capture failed: no frame comes until a stop, and the wake
+    // signal stays set so that every wait ends at once with the failure. The
+    // acquisition still counts as running (STREAM_INFO_IS_GRABBING) until then.
+    bool CaptureFailed() const { return m_pGrabber != nullptr && m_pGrabber->HasCaptureFailed(); }
     // The engine lost its device: no frame comes any more, and the wake signal
     // stays set so that every wait ends at once with the device-lost error.
     bool DeviceLost() const { return m_pGrabber != nullptr && m_pGrabber->IsDeviceLost(); }

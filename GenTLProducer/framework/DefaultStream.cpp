@@ -283,7 +283,7 @@ GC_ERROR CDefaultStream::GetInfo(STREAM_INFO_CMD command, INFO_DATATYPE* type, v
         case STREAM_INFO_PAYLOAD_SIZE:
             return info::SizeT(GetPayloadSize(), "STREAM_INFO_PAYLOAD_SIZE", type, value, size);
         case STREAM_INFO_IS_GRABBING:
-            return info::Bool8(acquiring && !CaptureFailed(), "STREAM_INFO_IS_GRABBING", type, value, size);
+            return info::Bool8(acquiring, "STREAM_INFO_IS_GRABBING", type, value, size);
         case STREAM_INFO_DEFINES_PAYLOADSIZE:
             return info::Bool8(GetPayloadSize() != 0, "STREAM_INFO_DEFINES_PAYLOADSIZE", type, value, size);
         case STREAM_INFO_NUM_CHUNKS_MAX:
@@ -402,7 +402,7 @@ uint32_t CDefaultStream::RegisterValue(uint64_t address) {
             // Not yet open: the hook of the concrete stream may not be ready.
             return isOpen ? static_cast<uint32_t>(GetPayloadSize()) : 0;
         case kIsGrabbingAddress:
-            return acquiring && !CaptureFailed() ? 1 : 0;
+            return acquiring ? 1 : 0;
         case kAnnounceAnytimeAddress:
             return announceAnytimeEnable ? 1 : 0;
         case kAutoBufferPropertiesAddress:

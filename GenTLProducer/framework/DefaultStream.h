@@ -111,9 +111,6 @@ protected:
     // on which the new-buffer event goes on waiting, or the error of a stream
     // whose source has ended for good, which ends the wait.
     virtual GC_ERROR EmptyOutputStatus() { return GC_ERR_NO_DATA; }
-    // The source ended the acquisition on a failure of its own: the stream no
-    // longer grabs (STREAM_INFO_IS_GRABBING), and the consumer still stops it.
-    virtual bool CaptureFailed() { return false; }
     // A stop could not switch the source off: a further DSStopAcquisition tries
     // again, also once the acquisition counts as stopped.
     virtual bool StopPending() { return false; }

@@ -414,8 +414,8 @@ std::uint32_t StreamGrabber::ReleaseBuffers() {
         int err = errno;
         CAPTURE_TRACE(2, "Failed to issue VIDIOC_REQBUF (count = 0). (%d %s)", err, strerror(err));
         KeepFinishRefusal("VIDIOC_REQBUFS");
-        // A node without its device holds no buffers to free later.
-        m_buffersMapped = err != ENODEV;
+        // The driver keeps its buffers (ENODEV never gets here: it marked the
+        // device lost): a later stop, preparation or close tries again.
         return kStatusRequestFailed;
     }
     m_buffersMapped = false;

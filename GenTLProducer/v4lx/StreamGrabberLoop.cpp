@@ -2,8 +2,9 @@
 // frame, accounts for it, fills the oldest queued consumer buffer, gives the
 // driver buffer back and reports the result. A driver buffer whose requeue the
 // driver refuses stays with the thread and is offered again after each wake; a
-// refusal that persists, or a buffer index the driver does not have, ends the
-// capture with a failure that wakes the consumer.
+// refusal that persists, a buffer index the driver does not have, or the end of
+// the driver's stream (its last buffer handed out) ends the capture with a
+// failure that wakes the consumer.
 #include <linux/videodev2.h>
 #include <poll.h>
 
@@ -150,10 +151,14 @@ StreamGrabber::DequeueOutcome StreamGrabber::Dequeue(GrabPass& pass, v4l2_buffer
     const bool streaming = m_streamOn.load();
     if (xioctl(VIDIOC_DQBUF, &buf) == -1) {
         int err = errno;
-        // No device (ENODEV), or its last buffer was handed out (EPIPE): no
-        // frame will come any more, and retrying would only spin.
-        if (err == ENODEV || err == EPIPE) {
-            ReportDeviceLoss(err);
+        // No device (xioctl has reported the loss): no frame will come any more.
+        if (err == ENODEV) {
+            return DequeueOutcome::kEnd;
+        }
+        // The driver handed out its last buffer: the stream has ended, the
+        // device is still there. A new capture streams again.
+        if (err == EPIPE) {
+            FailCapture(std::string("VIDIOC_DQBUF: ") + strerror(err));
             return DequeueOutcome::kEnd;
         }
         if (err == EAGAIN) {

@@ -142,28 +142,39 @@ protected:
 struct MidStream {
     const char* name;
     unsigned long request;  // 0: the dequeue hands out a buffer index the driver lacks
-    int error;
+    int error;              // for a bad index: how far past the last index it is
     int count;
     const char* failure;
+    int rounds = 1;  // times the refusals come, each time with the next frame
 };
 
 const MidStream kMidStream[] = {
     {"requeue refused once", VIDIOC_QBUF, EIO, 1, nullptr},
     {"requeue refused twice", VIDIOC_QBUF, EAGAIN, 2, nullptr},
+    {"requeue refused once, three times between frames", VIDIOC_QBUF, EIO, 1, nullptr, 3},
+    {"requeue refused twice, three times between frames", VIDIOC_QBUF, EIO, 2, nullptr, 3},
     {"requeue refused for ever", VIDIOC_QBUF, EIO, kForEver, "Capture failed (VIDIOC_QBUF: Input/output error)"},
     {"dequeue refused once", VIDIOC_DQBUF, EIO, 1, nullptr},
     {"dequeue refused twice", VIDIOC_DQBUF, EINVAL, 2, nullptr},
+    {"dequeue refused once, three times between frames", VIDIOC_DQBUF, EIO, 1, nullptr, 3},
+    {"dequeue refused twice, three times between frames", VIDIOC_DQBUF, EIO, 2, nullptr, 3},
     {"dequeue refused for ever (EIO)", VIDIOC_DQBUF, EIO, kForEver,
      "Capture failed (VIDIOC_DQBUF: Input/output error)"},
     {"dequeue refused for ever (EINVAL)", VIDIOC_DQBUF, EINVAL, kForEver,
      "Capture failed (VIDIOC_DQBUF: Invalid argument)"},
-    {"unknown buffer index once", 0, 0, 1, "Capture failed (VIDIOC_DQBUF: buffer index 9 out of range (4 buffers))"},
+    // The driver handed out its last buffer: the stream has ended, the device is
+    // still there.
+    {"dequeue after the last buffer (EPIPE)", VIDIOC_DQBUF, EPIPE, 1, "Capture failed (VIDIOC_DQBUF: Broken pipe)"},
+    {"unknown buffer index once", 0, 5, 1, "Capture failed (VIDIOC_DQBUF: buffer index 9 out of range (4 buffers))"},
+    {"first index past the last", 0, 0, 1, "Capture failed (VIDIOC_DQBUF: buffer index 4 out of range (4 buffers))"},
 };
 
 // The consumer waits with no time limit before the node refuses; every frame it
-// is sent comes, and no driver buffer drops out of the rotation, or its wait
-// ends with the failure and the stream no longer grabs. Either way stop and
-// start deliver again once the node complies.
+// is sent comes, and no driver buffer drops out of the rotation (also when
+// refusals come again after frames got through), or its wait ends with the
+// failure. The acquisition counts as running until the consumer stops it, and
+// a start before that is refused. Either way stop and start deliver again once
+// the node complies.
 TEST_F(CaptureFailures, RefusalsMidStreamReachTheWaitingConsumer) {
     ASSERT_NO_FATAL_FAILURE(OpenManualStream(3));
     for (const MidStream& c : kMidStream) {
@@ -172,19 +183,24 @@ TEST_F(CaptureFailures, RefusalsMidStreamReachTheWaitingConsumer) {
         {
             Waiter waiter(g, stream, newBuffer);
             ASSERT_TRUE(waiter.Blocked());
-            if (c.request == 0) {
-                simcam::StreamFaults faults;
-                faults.dqbufBadIndex = c.count;
-                node->SetFaults(faults);
-            } else {
-                Refuse(c.request, c.error, c.count);
+            for (int round = 1; round <= c.rounds; ++round) {
+                if (c.request == 0) {
+                    simcam::StreamFaults faults;
+                    faults.dqbufBadIndex = c.count;
+                    faults.badIndexPast = static_cast<uint32_t>(c.error);
+                    node->SetFaults(faults);
+                } else {
+                    Refuse(c.request, c.error, c.count);
+                }
+                ASSERT_TRUE(node->EmitFrame());
+                if (c.failure == nullptr) {
+                    ASSERT_TRUE(waiter.Took(round));
+                    EXPECT_TRUE(AllDriverBuffersQueued()) << node->GetStats().queued << " queued";
+                    EXPECT_EQ(node->GetFaults().failCount, 0);  // every refusal was met
+                }
             }
-            ASSERT_TRUE(node->EmitFrame());
             if (c.failure == nullptr) {
-                EXPECT_TRUE(waiter.Took(1));
-                EXPECT_TRUE(AllDriverBuffersQueued()) << node->GetStats().queued << " queued";
-                EXPECT_EQ(node->GetFaults().failCount, 0);  // every refusal was met
-                for (int frame = 2; frame <= 6; ++frame) {
+                for (int frame = c.rounds + 1; frame <= c.rounds + 5; ++frame) {
                     ASSERT_TRUE(node->EmitFrame());
                     ASSERT_TRUE(waiter.Took(frame));
                 }
@@ -194,12 +210,14 @@ TEST_F(CaptureFailures, RefusalsMidStreamReachTheWaitingConsumer) {
                 EXPECT_EQ(waiter.answer, kOwnRecord);
                 EXPECT_EQ(waiter.error.code, GC_ERR_ERROR);
                 EXPECT_EQ(waiter.error.text, c.failure);
-                EXPECT_FALSE(Grabbing());
                 // Every later wait answers the same at once.
                 EVENT_NEW_BUFFER_DATA data{};
                 size_t size = sizeof data;
                 EXPECT_EQ(g.EventGetData(newBuffer, &data, &size, GENTL_INFINITE), kOwnRecord);
                 EXPECT_EQ(ReadLastError(g).text, c.failure);
+                EXPECT_TRUE(Grabbing());
+                EXPECT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE),
+                          GC_ERR_RESOURCE_IN_USE);
             }
         }
         node->SetFaults({});

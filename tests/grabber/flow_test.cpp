@@ -423,8 +423,9 @@ namespace grabbertest {
 namespace {
 
 // The ways a node tells that its device is gone: an unplug (the node vanishes:
-// poll reports an error and a hang-up, a dequeue fails with ENODEV), a dequeue
-// failing with ENODEV, and the driver's last buffer handed out (EPIPE).
+// poll reports an error and a hang-up, a dequeue fails with ENODEV) and a
+// dequeue failing with ENODEV. (A dequeue failing with EPIPE, the driver's last
+// buffer handed out, ends the capture but leaves the device: a capture failure.)
 struct LossCase {
     const char* name;
     int dequeueErrno;  // 0: the node is removed
@@ -474,8 +475,7 @@ TEST_P(DeviceLossTest, LossEndsTheGrabThreadAndIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DeviceLossTest,
-                         ::testing::Values(LossCase{"node_removed", 0}, LossCase{"dequeue_ENODEV", ENODEV},
-                                           LossCase{"dequeue_EPIPE", EPIPE}),
+                         ::testing::Values(LossCase{"node_removed", 0}, LossCase{"dequeue_ENODEV", ENODEV}),
                          [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 
 }  // namespace
