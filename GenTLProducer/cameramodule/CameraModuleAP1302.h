@@ -114,7 +114,7 @@ private:
     bool IsStalled();
     void WaitForStallIdle();
     void ToggleStallState();
-    bool SetStall(bool stall);   // true when a change was requested (and has completed)
+    bool SetStall(bool stall);   // true when a change was requested
     bool SetStreaming(bool on);  // SetStall(!on)
 
     // Image-sensor registers through the ISP's DMA engine.

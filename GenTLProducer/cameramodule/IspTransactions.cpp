@@ -109,11 +109,10 @@ bool CameraModuleAP1302::SetStall(bool stall) {
     if (IsStalled() == stall) {
         return false;
     }
+    // The change is done once bit 8 reads 0 again, which the ISP may put off
+    // until a frame boundary (a trigger that has not come yet): the next call
+    // waits for it at its start, and fails when it never comes.
     ToggleStallState();
-    // The change is done once bit 8 reads 0 again. Waiting for it here makes an
-    // ISP that never finishes the change fail the call that asked for it (an
-    // acquisition start that would otherwise report success and deliver nothing).
-    WaitForStallIdle();
     return true;
 }
 

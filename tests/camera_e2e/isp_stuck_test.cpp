@@ -1,6 +1,7 @@
 // An ISP that never finishes a change fails the operation that waits for it:
-// the camera open, the AcquisitionStart command and a feature write answer an
-// error within one wait's limit, instead of going on as if the ISP were idle.
+// the camera open, the AcquisitionStart or AcquisitionStop command after the
+// change, and a feature write answer an error within one wait's limit, instead
+// of going on as if the ISP were idle.
 // Runs a copy of the Brixmo deliverable whose waits are cut short.
 #include <ostream>
 #include <stdexcept>
@@ -72,7 +73,24 @@ const StuckCase kCases[] = {
      "Failed to open the V4L device (V4lXApi call failed with error code 0x4)"},
     // Pushing the feature defaults: the second region update waits for the first.
     {"AtomicAtOpen", Busy::kAtomic, false, {}, {}, {}, GC_ERR_ERROR, kAtomicError},
-    {"StallAtStart", Busy::kStall, true, {}, {}, {kAcquisitionStartAddress, 1}, GC_ERR_ERROR, kStallError},
+    // A stall change that the ISP never completes fails the next start or stop,
+    // not the one that requested it.
+    {"StallChangeOfTheStartFailsTheStop",
+     Busy::kStall,
+     true,
+     {},
+     {{kAcquisitionStartAddress, 1}},
+     {kAcquisitionStopAddress, 1},
+     GC_ERR_ERROR,
+     kStallError},
+    {"StallChangeOfTheStopFailsTheStart",
+     Busy::kStall,
+     true,
+     {{kAcquisitionStartAddress, 1}},
+     {{kAcquisitionStopAddress, 1}},
+     {kAcquisitionStartAddress, 1},
+     GC_ERR_ERROR,
+     kStallError},
     // The first region update is never applied; the next one waits for it.
     {"AtomicAtFeatureWrite",
      Busy::kAtomic,

@@ -107,11 +107,16 @@ TEST_F(TransactionsTest, StallChangeInProgressIsWaitedFor) {
     EXPECT_EQ(ReadsOf(Ap1302Registers::kSysStart), 5u);  // 2 busy + idle + bit 9 + IsStalled
 }
 
-TEST_F(TransactionsTest, StallChangeIsDoneWhenTheSwitchReturns) {
+// The switch requests its change and returns: the ISP may finish it later,
+// and the next switch waits for it at its start.
+TEST_F(TransactionsTest, SwitchLeavesItsChangeToTheNextSwitch) {
     Isp().faults.stallBusyReads = 3;
     const int busyBefore = Isp().BusyReads().stall;
     EXPECT_TRUE(access->SetStreaming(false));
-    EXPECT_EQ(Isp().Peek16(Ap1302Registers::kSysStart) & 0x0300, 0x0200) << "stalled, no change in progress";
+    EXPECT_EQ(Isp().BusyReads().stall, busyBefore) << "the switch waited for its own change";
+    EXPECT_EQ(Isp().Peek16(Ap1302Registers::kSysStart) & 0x0100, 0x0100) << "change in progress";
+
+    EXPECT_TRUE(access->SetStreaming(true));
     EXPECT_EQ(Isp().BusyReads().stall - busyBefore, 3);
 }
 
@@ -143,8 +148,13 @@ TEST_F(TransactionsTest, IspBusyPastTheLimitFailsTheWaitingStep) {
          },
          [&] { access->SetStreaming(true); }, "ISP stall request did not complete: SYS_START still busy after 0.05 s",
          Ap1302Registers::kSysStart, 0},
-        {"OwnStallChangeNeverDone", [&] { Isp().faults.stallBusyReads = -1; }, [&] { access->SetStreaming(false); },
-         "ISP stall request did not complete: SYS_START still busy after 0.05 s", Ap1302Registers::kSysStart, 1},
+        {"OwnEarlierStallChangeNeverDone",
+         [&] {
+             Isp().faults.stallBusyReads = -1;
+             EXPECT_TRUE(access->SetStreaming(false));
+         },
+         [&] { access->SetStreaming(true); }, "ISP stall request did not complete: SYS_START still busy after 0.05 s",
+         Ap1302Registers::kSysStart, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
