@@ -3,7 +3,8 @@
 # demo (examples/xolm_demo.cpp) on XolmProducerBrixmo.cti against the simulated
 # camera, preloaded into the demo process:
 #   scripts/demo.sh [frames]          (default 10 frames)
-# SIMCAM_CAMERAS, SIMCAM_FRAME_RATE and the GENTL_TRACE_* settings pass through;
+# SIMCAM_CAMERAS (a Brixmo camera among them, the one the demo opens),
+# SIMCAM_FRAME_RATE and the GENTL_TRACE_* settings pass through;
 # JOBS limits the parallel build jobs (default: the number of CPUs).
 set -euo pipefail
 cd "$(dirname "$0")/.."

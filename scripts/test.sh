@@ -44,10 +44,12 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run() {
     local dir=$1 sanitize=$2 target=$3 label=$4
     shift 4
+    # Tests on, whatever an earlier configure of the folder chose; a run that
+    # finds no test fails.
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXOLM_SANITIZE="$sanitize" \
-        $([ -n "$sanitize" ] && echo -DXOLM_BUILD_BENCH=OFF) "$@" >/dev/null
+        -DXOLM_BUILD_TESTS=ON -DXOLM_TESTS=all $([ -n "$sanitize" ] && echo -DXOLM_BUILD_BENCH=OFF) "$@" >/dev/null
     cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
-    (cd "$dir" && ctest -j "$jobs" --timeout 300 ${label:+-L "$label"})
+    (cd "$dir" && ctest -j "$jobs" --timeout 300 --no-tests=error ${label:+-L "$label"})
 }
 
 for c in "${configs[@]}"; do
