@@ -1,7 +1,11 @@
 // Configures the nodes of the simulated camera from SIMCAM_CAMERAS when the library
 // that carries it loads: libsimcam_preload.so, or a simulation variant of a producer.
+// A value with a bad entry gives no camera; each bad entry is reported on standard
+// error, a good value prints nothing.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "simcam/Simcam.h"
 
@@ -9,8 +13,12 @@ namespace {
 
 __attribute__((constructor)) void ConfigureSimulatedCameras() {
     const char* text = std::getenv("SIMCAM_CAMERAS");
-    if (!simcam::ConfigureFromText(text != nullptr ? text : "Brixmo,Plomvex")) {
-        std::fprintf(stderr, "simcam: ignoring malformed SIMCAM_CAMERAS value '%s'\n", text);
+    const std::vector<std::string> problems = simcam::ConfigureFromText(text != nullptr ? text : "Brixmo,Plomvex");
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, "simcam: SIMCAM_CAMERAS %s\n", problem.c_str());
+    }
+    if (!problems.empty()) {
+        std::fprintf(stderr, "simcam: ignoring SIMCAM_CAMERAS value '%s': no simulated camera\n", text);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -175,8 +176,18 @@ std::shared_ptr<Node> FindNode(const std::string& path) {
     return node && !IsVanished(*node) ? node : nullptr;
 }
 
-bool ConfigureFromText(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> cameras;
+const std::vector<std::string>& CameraModels() {
+    static const std::vector<std::string> models{"Brixmo", "Plomvex"};
+    return models;
+}
+
+std::vector<std::string> ConfigureFromText(const std::string& text) {
+    struct Camera {
+        std::string entry, model, path;
+    };
+    std::vector<Camera> cameras;
+    std::vector<std::string> problems;
+    const std::vector<std::string>& models = CameraModels();
     std::istringstream entries(text);
     std::string entry;
     while (std::getline(entries, entry, ',')) {
@@ -184,18 +195,31 @@ bool ConfigureFromText(const std::string& text) {
             continue;
         }
         const auto at = entry.find('@');
-        std::string model = entry.substr(0, at);
-        std::string path =
-            at == std::string::npos ? "/dev/video" + std::to_string(cameras.size()) : entry.substr(at + 1);
-        if (model.empty() || path.rfind("/dev/", 0) != 0) {
-            return false;
+        Camera camera{entry, entry.substr(0, at),
+                      at == std::string::npos ? "/dev/video" + std::to_string(cameras.size()) : entry.substr(at + 1)};
+        if (std::find(models.begin(), models.end(), camera.model) == models.end()) {
+            std::string known;
+            for (const std::string& model : models) {
+                known += (known.empty() ? "" : ", ") + model;
+            }
+            problems.push_back("entry '" + entry + "' names no known camera model (known: " + known + ")");
         }
-        cameras.emplace_back(std::move(model), std::move(path));
+        if (camera.path.rfind("/dev/", 0) != 0) {
+            problems.push_back("entry '" + entry + "' has a path outside /dev/");
+        }
+        for (const Camera& earlier : cameras) {
+            if (earlier.path == camera.path) {
+                problems.push_back("entries '" + earlier.entry + "' and '" + entry + "' both use " + camera.path);
+            }
+        }
+        cameras.push_back(std::move(camera));
     }
-    for (const auto& camera : cameras) {
-        AddCamera(camera.first, camera.second);
+    if (problems.empty()) {
+        for (const Camera& camera : cameras) {
+            AddCamera(camera.model, camera.path);
+        }
     }
-    return true;
+    return problems;
 }
 
 std::size_t OpenDescriptorCount() {

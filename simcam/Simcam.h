@@ -31,9 +31,14 @@ void RemoveAllNodes();
 
 std::shared_ptr<Node> FindNode(const std::string& path);
 
-// Adds the nodes that a SIMCAM_CAMERAS value describes; false (and nothing added)
-// for a malformed value.
-bool ConfigureFromText(const std::string& text);
+// The camera models the simulated camera can be.
+const std::vector<std::string>& CameraModels();
+
+// Adds the nodes that a SIMCAM_CAMERAS value describes and returns no problem;
+// or adds none and returns what is wrong with its entries, one text each: a
+// model it cannot be (names are case-sensitive), a path outside /dev/, a path
+// two entries share.
+std::vector<std::string> ConfigureFromText(const std::string& text);
 
 // Open descriptors of simulated nodes (for leak checks).
 std::size_t OpenDescriptorCount();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "exported/GenTLApi.h"
@@ -202,6 +203,66 @@ TEST_P(SimVariant, DeliverableFindsNoSimulatedCamera) {
     EXPECT_EQ(g.TLClose(system), GC_ERR_SUCCESS);
     EXPECT_EQ(g.GCCloseLib(), GC_ERR_SUCCESS);
 }
+
+// A SIMCAM_CAMERAS value as the variant reads it when it loads: a good one
+// gives its cameras and prints nothing of the simulated camera; each entry of a
+// bad one is reported on standard error, and the value gives no camera.
+struct CamerasValue {
+    const char* name;
+    const char* value;
+    int brixmoCameras;     // cameras the Brixmo variant lists
+    const char* reported;  // a line on standard error; nullptr: none of the simulated camera
+};
+
+void PrintTo(const CamerasValue& c, std::ostream* os) {
+    *os << c.value;
+}
+
+const CamerasValue kCamerasValues[] = {
+    {"Good", "Brixmo,Plomvex,Brixmo", 2, nullptr},
+    {"UnknownModel", "Foo", 0,
+     "simcam: SIMCAM_CAMERAS entry 'Foo' names no known camera model (known: Brixmo, Plomvex)\n"},
+    {"WrongCase", "brixmo", 0,
+     "simcam: SIMCAM_CAMERAS entry 'brixmo' names no known camera model (known: Brixmo, Plomvex)\n"},
+    {"WrongSeparator", "Brixmo;Plomvex", 0,
+     "simcam: SIMCAM_CAMERAS entry 'Brixmo;Plomvex' names no known camera model (known: Brixmo, Plomvex)\n"
+     "simcam: ignoring SIMCAM_CAMERAS value 'Brixmo;Plomvex': no simulated camera\n"},
+    {"OneMisspelt", "Brixmo,Plomvx", 0,
+     "simcam: SIMCAM_CAMERAS entry 'Plomvx' names no known camera model (known: Brixmo, Plomvex)\n"
+     "simcam: ignoring SIMCAM_CAMERAS value 'Brixmo,Plomvx': no simulated camera\n"},
+};
+
+// Loads the Brixmo variant in a fresh process and ends it with the number of
+// cameras the variant lists.
+[[noreturn]] void LoadAndCountCameras(const char* value) {
+    setenv("SIMCAM_CAMERAS", value, 1);
+    GenTLApi g;
+    std::string error;
+    TL_HANDLE system = nullptr;
+    if (!LoadGenTL(BRIXMO_SIM_PRODUCER, g, error, kLoadFlags) || g.GCInitLib() != GC_ERR_SUCCESS ||
+        g.TLOpen(&system) != GC_ERR_SUCCESS) {
+        std::_Exit(100);
+    }
+    std::_Exit(static_cast<int>(ListDevices(g, system).size()));
+}
+
+class SimcamCameras : public ::testing::TestWithParam<CamerasValue> {};
+
+TEST_P(SimcamCameras, VariantReportsEveryBadEntryWhenItLoads) {
+    // A process of its own for each value: the variant reads it once, at its first load.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const CamerasValue& c = GetParam();
+    if (c.reported == nullptr) {
+        EXPECT_EXIT(LoadAndCountCameras(c.value), ::testing::ExitedWithCode(c.brixmoCameras),
+                    ::testing::Not(::testing::HasSubstr("simcam")));
+    } else {
+        EXPECT_EXIT(LoadAndCountCameras(c.value), ::testing::ExitedWithCode(c.brixmoCameras),
+                    ::testing::HasSubstr(c.reported));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SimcamCameras, ::testing::ValuesIn(kCamerasValues),
+                         [](const ::testing::TestParamInfo<CamerasValue>& info) { return info.param.name; });
 
 // Symbols of a file: its whole symbol table (demangled) when it has one, and the
 // names it imports from other libraries.

@@ -182,12 +182,42 @@ TEST_F(SimcamTest, MappedBuffersAreBackedAndFramesRecordTheirEmission) {
     EXPECT_EQ(close(fd), 0);
 }
 
-TEST(SimcamConfig, ParsesTheEnvironmentText) {
+// A SIMCAM_CAMERAS value and what it gives: the node paths, or the problems
+// reported (and then no node at all).
+struct ConfigCase {
+    const char* text;
+    std::vector<std::string> paths;
+    std::vector<std::string> problems;
+};
+
+const char* const kKnown = "(known: Brixmo, Plomvex)";
+
+const ConfigCase kConfigCases[] = {
+    {"Brixmo,Plomvex@/dev/video7", {"/dev/video0", "/dev/video7"}, {}},
+    {"Brixmo,,Brixmo,", {"/dev/video0", "/dev/video1"}, {}},
+    {"", {}, {}},
+    {"Foo", {}, {std::string("entry 'Foo' names no known camera model ") + kKnown}},
+    {"brixmo", {}, {std::string("entry 'brixmo' names no known camera model ") + kKnown}},
+    {"Brixmo;Plomvex", {}, {std::string("entry 'Brixmo;Plomvex' names no known camera model ") + kKnown}},
+    {"Brixmo,Plomvx", {}, {std::string("entry 'Plomvx' names no known camera model ") + kKnown}},
+    {"@/dev/video3", {}, {std::string("entry '@/dev/video3' names no known camera model ") + kKnown}},
+    {"Brixmo@video3", {}, {"entry 'Brixmo@video3' has a path outside /dev/"}},
+    {"Plomvex,Brixmo@/dev/video0", {}, {"entries 'Plomvex' and 'Brixmo@/dev/video0' both use /dev/video0"}},
+    {"Fo@o,Brixmo",
+     {},
+     {std::string("entry 'Fo@o' names no known camera model ") + kKnown, "entry 'Fo@o' has a path outside /dev/"}},
+};
+
+TEST(SimcamConfig, AddsTheCamerasOfAGoodValueAndReportsEveryBadEntry) {
+    for (const ConfigCase& c : kConfigCases) {
+        SCOPED_TRACE(c.text);
+        simcam::RemoveAllNodes();
+        EXPECT_EQ(simcam::ConfigureFromText(c.text), c.problems);
+        EXPECT_EQ(Glob("/dev/video*"), c.paths);
+    }
     simcam::RemoveAllNodes();
-    EXPECT_FALSE(simcam::ConfigureFromText("Brixmo@video3"));
-    EXPECT_EQ(Glob("/dev/video*").size(), 0u);
-    EXPECT_TRUE(simcam::ConfigureFromText("Brixmo,Plomvex@/dev/video7"));
-    EXPECT_EQ(Glob("/dev/video*"), (std::vector<std::string>{"/dev/video0", "/dev/video7"}));
+    ASSERT_TRUE(simcam::ConfigureFromText("Brixmo,Plomvex@/dev/video7").empty());
+    EXPECT_EQ(simcam::FindNode("/dev/video0")->config.identity.modelName, "Brixmo");
     EXPECT_EQ(simcam::FindNode("/dev/video7")->config.identity.modelName, "Plomvex");
     simcam::RemoveAllNodes();
 }
