@@ -6,8 +6,10 @@
 #include <linux/videodev2.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,8 @@ namespace {
 // A bound for conditions that a working producer meets within milliseconds.
 constexpr auto kDeadline = std::chrono::seconds(10);
 constexpr int kForEver = -1;
+// StreamIsGrabbing_Reg in the data stream's register map.
+constexpr uint64_t kIsGrabbingAddress = 0x128;
 
 // A consumer thread that waits for frames with no time limit, queues each one
 // again, and ends at the first answer that is not a frame, with that answer
@@ -115,6 +119,14 @@ protected:
         EXPECT_EQ(g.DSGetInfo(stream, STREAM_INFO_IS_GRABBING, &type, &value, &size), GC_ERR_SUCCESS);
         return value != 0;
     }
+    // The data stream's StreamIsGrabbing register, read through its port.
+    uint32_t GrabbingRegister() {
+        uint32_t value = 0xFFFFFFFF;
+        size_t size = sizeof value;
+        EXPECT_EQ(g.GCReadPort(stream, kIsGrabbingAddress, &value, &size), GC_ERR_SUCCESS);
+        EXPECT_EQ(size, sizeof value);
+        return value;
+    }
     // Whether every driver buffer is queued with the driver again before the
     // deadline (no frame waits in the driver).
     bool AllDriverBuffersQueued() {
@@ -172,65 +184,91 @@ const MidStream kMidStream[] = {
     {"first index past the last", 0, 0, 1, "Capture failed (VIDIOC_DQBUF: buffer index 4 out of range (4 buffers))"},
 };
 
+void PrintTo(const MidStream& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MidStreamRefusals : public CaptureFailures, public ::testing::WithParamInterface<MidStream> {};
+
 // The consumer waits with no time limit before the node refuses; every frame it
 // is sent comes, and no driver buffer drops out of the rotation (also when
 // refusals come again after frames got through), or its wait ends with the
-// failure. The acquisition counts as running until the consumer stops it, and
-// a start before that is refused. Either way stop and start deliver again once
-// the node complies.
-TEST_F(CaptureFailures, RefusalsMidStreamReachTheWaitingConsumer) {
+// failure. The acquisition counts as running until the consumer stops it (the
+// info command and the StreamIsGrabbing register alike), and a start before
+// that is refused. Either way stop and start deliver again once the node
+// complies.
+TEST_P(MidStreamRefusals, ReachTheWaitingConsumer) {
+    const MidStream& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(OpenManualStream(3));
-    for (const MidStream& c : kMidStream) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(Start());
-        {
-            Waiter waiter(g, stream, newBuffer);
-            ASSERT_TRUE(waiter.Blocked());
-            for (int round = 1; round <= c.rounds; ++round) {
-                if (c.request == 0) {
-                    simcam::StreamFaults faults;
-                    faults.dqbufBadIndex = c.count;
-                    faults.badIndexPast = static_cast<uint32_t>(c.error);
-                    node->SetFaults(faults);
-                } else {
-                    Refuse(c.request, c.error, c.count);
-                }
-                ASSERT_TRUE(node->EmitFrame());
-                if (c.failure == nullptr) {
-                    ASSERT_TRUE(waiter.Took(round));
-                    EXPECT_TRUE(AllDriverBuffersQueued()) << node->GetStats().queued << " queued";
-                    EXPECT_EQ(node->GetFaults().failCount, 0);  // every refusal was met
-                }
-            }
-            if (c.failure == nullptr) {
-                for (int frame = c.rounds + 1; frame <= c.rounds + 5; ++frame) {
-                    ASSERT_TRUE(node->EmitFrame());
-                    ASSERT_TRUE(waiter.Took(frame));
-                }
-                EXPECT_TRUE(Grabbing());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    {
+        Waiter waiter(g, stream, newBuffer);
+        ASSERT_TRUE(waiter.Blocked());
+        for (int round = 1; round <= c.rounds; ++round) {
+            if (c.request == 0) {
+                simcam::StreamFaults faults;
+                faults.dqbufBadIndex = c.count;
+                faults.badIndexPast = static_cast<uint32_t>(c.error);
+                node->SetFaults(faults);
             } else {
-                ASSERT_TRUE(waiter.Returned()) << "the waiter still waits";
-                EXPECT_EQ(waiter.answer, kOwnRecord);
-                EXPECT_EQ(waiter.error.code, GC_ERR_ERROR);
-                EXPECT_EQ(waiter.error.text, c.failure);
-                // Every later wait answers the same at once.
-                EVENT_NEW_BUFFER_DATA data{};
-                size_t size = sizeof data;
-                EXPECT_EQ(g.EventGetData(newBuffer, &data, &size, GENTL_INFINITE), kOwnRecord);
-                EXPECT_EQ(ReadLastError(g).text, c.failure);
-                EXPECT_TRUE(Grabbing());
-                EXPECT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE),
-                          GC_ERR_RESOURCE_IN_USE);
+                Refuse(c.request, c.error, c.count);
+            }
+            ASSERT_TRUE(node->EmitFrame());
+            if (c.failure == nullptr) {
+                ASSERT_TRUE(waiter.Took(round));
+                EXPECT_TRUE(AllDriverBuffersQueued()) << node->GetStats().queued << " queued";
+                EXPECT_EQ(node->GetFaults().failCount, 0);  // every refusal was met
             }
         }
-        node->SetFaults({});
-        ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
-        ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
-        EXPECT_FALSE(Grabbing());
-        ASSERT_NO_FATAL_FAILURE(DeliverAfterRestart());
+        if (c.failure == nullptr) {
+            for (int frame = c.rounds + 1; frame <= c.rounds + 5; ++frame) {
+                ASSERT_TRUE(node->EmitFrame());
+                ASSERT_TRUE(waiter.Took(frame));
+            }
+            EXPECT_TRUE(Grabbing());
+            EXPECT_EQ(GrabbingRegister(), 1u);
+        } else {
+            ASSERT_TRUE(waiter.Returned()) << "the waiter still waits";
+            EXPECT_EQ(waiter.answer, kOwnRecord);
+            EXPECT_EQ(waiter.error.code, GC_ERR_ERROR);
+            EXPECT_EQ(waiter.error.text, c.failure);
+            // Every later wait answers the same at once.
+            EVENT_NEW_BUFFER_DATA data{};
+            size_t size = sizeof data;
+            EXPECT_EQ(g.EventGetData(newBuffer, &data, &size, GENTL_INFINITE), kOwnRecord);
+            EXPECT_EQ(ReadLastError(g).text, c.failure);
+            EXPECT_TRUE(Grabbing());
+            EXPECT_EQ(GrabbingRegister(), 1u);
+            EXPECT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_RESOURCE_IN_USE);
+        }
     }
+    node->SetFaults({});
+    ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
+    ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
+    EXPECT_FALSE(Grabbing());
+    EXPECT_EQ(GrabbingRegister(), 0u);
+    ASSERT_NO_FATAL_FAILURE(DeliverAfterRestart());
     CloseAll(stream, buffers);
 }
+
+// The row's name in letters, digits and underscores, as test names must be.
+std::string TestName(const char* text) {
+    std::string name;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += *p;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    if (!name.empty() && name.back() == '_') {
+        name.pop_back();
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, MidStreamRefusals, ::testing::ValuesIn(kMidStream),
+                         [](const ::testing::TestParamInfo<MidStream>& info) { return TestName(info.param.name); });
 
 // How a stop refused by the node is undone: by another stop, or by a start.
 enum class Undo { kStop, kStart };
