@@ -15,7 +15,7 @@ std::atomic<uint64_t> nextBufferId{1};
 
 CHandleRegistry* registry = nullptr;
 
-// Guards only the creation and destruction of the registry.
+// Guards the registry pointer: taken by every Instance() and by Destroy.
 boost::recursive_mutex& CreationMutex() {
     static boost::recursive_mutex mutex;
     return mutex;
