@@ -93,7 +93,7 @@ void Ap1302Model::PowerOn() {
     atomicPending_.clear();
     stageWrites_.clear();
     atomicBusy_ = 0;
-    stallBusy_ = 0;
+    stallDoneAt_ = Clock::time_point::min();
     dmaBusy_ = 0;
 }
 
@@ -113,12 +113,8 @@ void Ap1302Model::Read(std::uint16_t address, std::uint8_t* data, std::size_t le
         Poke16(R::kAtomic, value);
     }
     if (Covers(address, length, R::kSysStart)) {
-        if (stallBusy_ != 0) {
-            CountDown(stallBusy_);
-        } else if ((Peek16(R::kSysStart) & R::kSysStartStallRequest) != 0) {
-            Poke16(R::kSysStart, (Peek16(R::kSysStart) ^ R::kSysStartStalled) & ~R::kSysStartStallRequest);
-        }
-        if ((Peek16(R::kSysStart) & R::kSysStartStallRequest) != 0) {
+        SettleStallChange(clock());
+        if ((Stored16(R::kSysStart) & R::kSysStartStallRequest) != 0) {
             ++busyReads_.stall;
         }
     }
@@ -143,8 +139,10 @@ void Ap1302Model::Read(std::uint16_t address, std::uint8_t* data, std::size_t le
 }
 
 void Ap1302Model::Write(std::uint16_t address, const std::uint8_t* data, std::size_t length) {
-    const std::uint16_t previousStage = Peek16(R::kBootdataStage);
-    const std::uint16_t previousSysStart = Peek16(R::kSysStart);
+    const Clock::time_point now = clock();
+    SettleStallChange(now);
+    const std::uint16_t previousStage = Stored16(R::kBootdataStage);
+    const std::uint16_t previousSysStart = Stored16(R::kSysStart);
     const bool bootdata = address >= R::kBootdataWindow && address < R::kBootdataWindow + R::kBootdataWindowSize;
     if (bootdata) {
         std::copy(data, data + length, bytes_.begin() + address);
@@ -166,7 +164,7 @@ void Ap1302Model::Write(std::uint16_t address, const std::uint8_t* data, std::si
     }
     for (std::uint16_t reg : {R::kBootdataStage, R::kBootdataChecksum, R::kSysStart, R::kAtomic, R::kDmaCtrl}) {
         if (Covers(address, length, reg)) {
-            AfterWrite16(reg, reg == R::kBootdataStage ? previousStage : previousSysStart);
+            AfterWrite16(reg, reg == R::kBootdataStage ? previousStage : previousSysStart, now);
         }
     }
     if (Covers(address, length, R::kPreviewMaxFps) && faults.maxFrameRate > 0) {
@@ -183,8 +181,8 @@ void Ap1302Model::StoreByte(std::uint16_t address, std::uint8_t value) {
     }
 }
 
-void Ap1302Model::AfterWrite16(std::uint16_t address, std::uint16_t previous) {
-    const std::uint16_t value = Peek16(address);
+void Ap1302Model::AfterWrite16(std::uint16_t address, std::uint16_t previous, Clock::time_point now) {
+    const std::uint16_t value = Stored16(address);
     switch (address) {
         case R::kBootdataStage:
             WriteStage(value, previous);
@@ -206,12 +204,10 @@ void Ap1302Model::AfterWrite16(std::uint16_t address, std::uint16_t previous) {
             if (inProgress) {
                 next |= R::kSysStartStallRequest;
             } else if ((value & R::kSysStartStallRequest) != 0) {
-                stallBusy_ = faults.stallBusyReads;
-                if (stallBusy_ == 0) {
-                    next = (next ^ R::kSysStartStalled) & ~R::kSysStartStallRequest;
-                }
+                stallDoneAt_ = now + faults.stallChangeTime;
             }
             Poke16(R::kSysStart, next);
+            SettleStallChange(now);  // a change that takes no time is done at once
             break;
         }
         case R::kAtomic:
@@ -319,7 +315,23 @@ void Ap1302Model::StartFirmware(std::uint16_t checksum) {
 }
 
 std::uint16_t Ap1302Model::Peek16(std::uint16_t address) const {
+    return address == R::kSysStart ? SysStartAt(clock()) : Stored16(address);
+}
+
+std::uint16_t Ap1302Model::Stored16(std::uint16_t address) const {
     return static_cast<std::uint16_t>(bytes_[address] << 8 | bytes_[static_cast<std::uint16_t>(address + 1)]);
+}
+
+std::uint16_t Ap1302Model::SysStartAt(Clock::time_point now) const {
+    const std::uint16_t stored = Stored16(R::kSysStart);
+    if ((stored & R::kSysStartStallRequest) == 0 || faults.stallStuck || now < stallDoneAt_) {
+        return stored;
+    }
+    return static_cast<std::uint16_t>((stored ^ R::kSysStartStalled) & ~R::kSysStartStallRequest);
+}
+
+void Ap1302Model::SettleStallChange(Clock::time_point now) {
+    Poke16(R::kSysStart, SysStartAt(now));
 }
 
 std::uint32_t Ap1302Model::Peek32(std::uint16_t address) const {

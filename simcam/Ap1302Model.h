@@ -16,10 +16,20 @@
 // are dropped; inside one they take effect at its commit. ATOMIC := 1 while the
 // ISP still applies the last update, a commit without an open update, and a stall
 // request while a stall change is in progress are ignored.
+//
+// A stall change runs on the ISP's own time: SYS_START bit 8 reads 1 from the
+// request until the change is done, a set time later (Ap1302Faults), and then
+// bit 9 has the new state whether or not anybody read SYS_START meanwhile. The
+// model starts no thread for it: it settles the change against its clock at each
+// access (Read, Write, Peek16, Output). Like the rest of a simulated node, the
+// model is guarded by the node's lock, which the frame source takes to sample
+// Output().
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,9 +87,11 @@ struct Ap1302Faults {
     int checksumFailUploads = 0;    // the next this many started firmwares report a wrong checksum
     double maxFrameRate = 0;        // PREVIEW_MAX_FPS keeps at most this (frames/s) when nonzero
     int atomicBusyReads = 0;        // after each commit ATOMIC bit 0 reads 1 this often
-    int stallBusyReads = 0;         // after a stall request SYS_START bit 8 reads 1 this often
-    int dmaBusyReads = 0;           // after a DMA command its mode bits read busy this often
-    bool dmaStuck = false;          // the DMA mode bits never clear
+    // A stall change is done this long after its request (0: at once).
+    std::chrono::nanoseconds stallChangeTime{0};
+    bool stallStuck = false;  // a stall change in progress is never done (SYS_START bit 8 stays 1)
+    int dmaBusyReads = 0;     // after a DMA command its mode bits read busy this often
+    bool dmaStuck = false;    // the DMA mode bits never clear
 };
 
 // Reads that found a busy bit set: the polls of the waits on it.
@@ -96,6 +108,8 @@ struct IspWriteRecord {
 
 class Ap1302Model : public IspModel {
 public:
+    using Clock = std::chrono::steady_clock;
+
     static constexpr std::uint16_t kChipVersionValue = 0x0265;
     static constexpr std::uint16_t kManufacturerIdValue = 6;
     static constexpr std::uint16_t kRunningFwId = 0x0A17;
@@ -110,7 +124,8 @@ public:
     void Write(std::uint16_t address, const std::uint8_t* data, std::size_t length) override;
     void Reset() override;
 
-    // State for tests (no side effects).
+    // State for tests (no side effects): the registers as the ISP has them now
+    // (a stall change whose time has come shows as done).
     std::uint16_t Peek16(std::uint16_t address) const;
     std::uint32_t Peek32(std::uint16_t address) const;
     void Poke16(std::uint16_t address, std::uint16_t value);
@@ -131,6 +146,9 @@ public:
     IspOutput Output() const;
 
     Ap1302Faults faults;
+    // The time a stall change runs on: the host's monotonic clock, or a unit
+    // test's own.
+    std::function<Clock::time_point()> clock = &Clock::now;
 
     // Upload record: bootdata bytes received since BOOTDATA_CHECKSUM := 0, and how
     // many had arrived when each boot stage was written.
@@ -148,7 +166,11 @@ public:
 
 private:
     void PowerOn();
-    void AfterWrite16(std::uint16_t address, std::uint16_t previous);
+    void AfterWrite16(std::uint16_t address, std::uint16_t previous, Clock::time_point now);
+    std::uint16_t Stored16(std::uint16_t address) const;
+    // SYS_START at `now`, and storing it: a pending stall change is done once its time has come.
+    std::uint16_t SysStartAt(Clock::time_point now) const;
+    void SettleStallChange(Clock::time_point now);
     void WriteStage(std::uint16_t value, std::uint16_t previous);
     bool PllRegistersMatchTheLaneRate() const;
     void StoreByte(std::uint16_t address, std::uint8_t value);
@@ -166,7 +188,7 @@ private:
     std::vector<std::pair<std::uint16_t, std::size_t>> stageWrites_;
     RecentRecords<IspWriteRecord> writes_;
     int atomicBusy_ = 0;
-    int stallBusy_ = 0;
+    Clock::time_point stallDoneAt_ = Clock::time_point::min();  // when the pending stall change is done
     int dmaBusy_ = 0;
     int resetCount_ = 0;
     Ap1302BusyReads busyReads_;

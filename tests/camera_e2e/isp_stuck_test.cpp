@@ -109,7 +109,11 @@ protected:
     void MakeStuck(Busy bit) {
         auto lock = camera->Locked();
         simcam::Ap1302Faults& faults = IspOf(*camera).faults;
-        (bit == Busy::kAtomic ? faults.atomicBusyReads : faults.stallBusyReads) = -1;
+        if (bit == Busy::kAtomic) {
+            faults.atomicBusyReads = -1;
+        } else {
+            faults.stallStuck = true;
+        }
     }
 
     int BusyPolls(Busy bit) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,12 @@ using simcam::Ap1302Registers;
 // may stretch a few 10 ms sleeps past a short one.)
 constexpr std::chrono::milliseconds kShortIspWait(50);
 constexpr int kPollsPerWait = kShortIspWait / std::chrono::milliseconds(10) + 1;
+
+// How long a slow ISP takes for a stall change, and the most busy reads a wait
+// that starts with it can make (each poll but the first comes 10 ms or more after
+// the one before, and every busy one comes before the change is done).
+constexpr std::chrono::milliseconds kStallChange(100);
+constexpr int kPollsPerStallChange = kStallChange / std::chrono::milliseconds(10) + 1;
 
 class TransactionsTest : public SimulatedCameraTest {
 protected:
@@ -99,25 +106,39 @@ TEST_F(TransactionsTest, StreamingSwitchRequestsAChangeOnlyWhenNeeded) {
 }
 
 TEST_F(TransactionsTest, StallChangeInProgressIsWaitedFor) {
-    Isp().faults.stallBusyReads = 2;
-    access->ToggleStallState();  // request accepted, busy for two reads
+    Isp().faults.stallChangeTime = kStallChange;
+    access->ToggleStallState();  // request accepted, the ISP busy with it
     node->ClearTransfers();
+    const int busyBefore = Isp().BusyReads().stall;
     EXPECT_FALSE(access->SetStreaming(false));  // waits, then finds it stalled
     EXPECT_TRUE(access->IsStalled());
-    EXPECT_EQ(ReadsOf(Ap1302Registers::kSysStart), 5u);  // 2 busy + idle + bit 9 + IsStalled
+    const int busy = Isp().BusyReads().stall - busyBefore;
+    EXPECT_GE(busy, 1);
+    EXPECT_LE(busy, kPollsPerStallChange);
+    // The busy polls, the idle one, bit 9, and IsStalled.
+    EXPECT_EQ(ReadsOf(Ap1302Registers::kSysStart), static_cast<std::size_t>(busy) + 3);
 }
 
-// The switch requests its change and returns: the ISP may finish it later,
-// and the next switch waits for it at its start.
+// The switch requests its change and returns: the ISP finishes it in its own
+// time, and the next switch waits at its start for what is left of it.
 TEST_F(TransactionsTest, SwitchLeavesItsChangeToTheNextSwitch) {
-    Isp().faults.stallBusyReads = 3;
+    Isp().faults.stallChangeTime = kStallChange;
     const int busyBefore = Isp().BusyReads().stall;
     EXPECT_TRUE(access->SetStreaming(false));
     EXPECT_EQ(Isp().BusyReads().stall, busyBefore) << "the switch waited for its own change";
     EXPECT_EQ(Isp().Peek16(Ap1302Registers::kSysStart) & 0x0100, 0x0100) << "change in progress";
 
     EXPECT_TRUE(access->SetStreaming(true));
-    EXPECT_EQ(Isp().BusyReads().stall - busyBefore, 3);
+    const int waited = Isp().BusyReads().stall - busyBefore;
+    EXPECT_GE(waited, 1);
+    EXPECT_LE(waited, kPollsPerStallChange);
+
+    // With nobody reading, the change is done in its time: the next switch finds
+    // the ISP idle and streaming.
+    std::this_thread::sleep_for(kStallChange);
+    EXPECT_EQ(Isp().Peek16(Ap1302Registers::kSysStart) & 0x0300, 0) << "streaming, no change in progress";
+    EXPECT_TRUE(access->SetStreaming(false));
+    EXPECT_EQ(Isp().BusyReads().stall - busyBefore, waited);
 }
 
 // An ISP that never finishes a change fails the step that waits for it, after
@@ -143,14 +164,14 @@ TEST_F(TransactionsTest, IspBusyPastTheLimitFailsTheWaitingStep) {
          Ap1302Registers::kAtomic, 0},
         {"EarlierStallChangeNeverDone",
          [&] {
-             Isp().faults.stallBusyReads = -1;
+             Isp().faults.stallStuck = true;
              access->ToggleStallState();
          },
          [&] { access->SetStreaming(true); }, "ISP stall request did not complete: SYS_START still busy after 0.05 s",
          Ap1302Registers::kSysStart, 0},
         {"OwnEarlierStallChangeNeverDone",
          [&] {
-             Isp().faults.stallBusyReads = -1;
+             Isp().faults.stallStuck = true;
              EXPECT_TRUE(access->SetStreaming(false));
          },
          [&] { access->SetStreaming(true); }, "ISP stall request did not complete: SYS_START still busy after 0.05 s",
@@ -178,7 +199,7 @@ TEST_F(TransactionsTest, IspBusyPastTheLimitFailsTheWaitingStep) {
 }
 
 TEST_F(TransactionsTest, ToggleDuringAStallActionWarnsAndWritesAnyway) {
-    Isp().faults.stallBusyReads = 5;
+    Isp().faults.stallChangeTime = std::chrono::hours(1);  // in progress for the rest of the test
     access->ToggleStallState();
     Isp().ClearWrites();
     const std::string log = CaptureLog([&] { access->ToggleStallState(); });

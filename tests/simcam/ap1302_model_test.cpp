@@ -2,6 +2,7 @@
 // before their work is done, PLL settings that do not fit the link, registers that
 // need an atomic update written outside one, and handshakes out of order.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -264,22 +265,45 @@ TEST_F(Ap1302, RegionOfInterestTakesEffectOnlyThroughAnAtomicUpdate) {
     EXPECT_EQ(Read16(R::kAtomic) & 1, 0);
 }
 
-TEST_F(Ap1302, StallHandshakeTakesEffectOnlyInOrder) {
+// A stall change is done its time after the request, whether or not SYS_START is
+// read meanwhile; the image output follows it. Until then bit 8 reads 1 and a
+// second request is ignored. A stuck ISP never gets it done.
+TEST_F(Ap1302, StallChangeIsDoneInItsTimeAndOnlyInOrder) {
+    using namespace std::chrono_literals;
     constexpr std::uint16_t kRequest = 0x100;
     constexpr std::uint16_t kStalled = 0x200;
+    Ap1302Model::Clock::time_point now{};
+    isp.clock = [&now] { return now; };
     Write16(R::kSysStart, kStalled);
     EXPECT_EQ(Read16(R::kSysStart) & kStalled, 0) << "the stall state is the ISP's own";
-
-    isp.faults.stallBusyReads = 2;
     Write16(R::kSysStart, kRequest);
+    EXPECT_EQ(isp.Peek16(R::kSysStart), kStalled) << "no change time: done at once";
+
+    isp.faults.stallChangeTime = 20ms;
+    Write16(R::kSysStart, kRequest);
+    EXPECT_TRUE(isp.Output().stalled);
+    now += 10ms;
     Write16(R::kSysStart, kRequest);  // while the first change is in progress: ignored
-    EXPECT_EQ(Read16(R::kSysStart), kRequest);
-    EXPECT_EQ(Read16(R::kSysStart), kRequest);
-    EXPECT_EQ(Read16(R::kSysStart), kStalled) << "one change, done";
-    Write16(R::kSysStart, kStalled | kRequest);
+    now += 9ms;
     EXPECT_EQ(Read16(R::kSysStart), kStalled | kRequest);
-    EXPECT_EQ(Read16(R::kSysStart), kStalled | kRequest);
+    now += 1ms;  // no read since
+    EXPECT_FALSE(isp.Output().stalled) << "one change, done";
+    EXPECT_EQ(isp.Peek16(R::kSysStart), 0);
     EXPECT_EQ(Read16(R::kSysStart), 0);
+    EXPECT_EQ(isp.BusyReads().stall, 1);
+
+    // Done without any access in between.
+    Write16(R::kSysStart, kRequest);
+    now += 20ms;
+    EXPECT_EQ(Read16(R::kSysStart), kStalled);
+    EXPECT_EQ(isp.BusyReads().stall, 1);
+
+    isp.faults.stallStuck = true;
+    Write16(R::kSysStart, kStalled | kRequest);
+    now += 1h;
+    EXPECT_EQ(Read16(R::kSysStart), kStalled | kRequest);
+    EXPECT_TRUE(isp.Output().stalled);
+    EXPECT_EQ(isp.BusyReads().stall, 2);
 }
 
 TEST_F(Ap1302, ResetReturnsToPowerOn) {
