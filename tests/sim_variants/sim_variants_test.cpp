@@ -3,14 +3,17 @@
 // but what the variant carries. The deliverables, loaded the same way, find no
 // simulated camera, and their files hold none of it.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -232,15 +235,24 @@ const CamerasValue kCamerasValues[] = {
      "simcam: ignoring SIMCAM_CAMERAS value 'Brixmo,Plomvx': no simulated camera\n"},
 };
 
-// Loads the Brixmo variant in a fresh process and ends it with the number of
-// cameras the variant lists.
+// In a child process: loads a copy of the Brixmo variant of its own (a file
+// loaded before in the process would not read the value again) and ends with
+// the number of cameras the variant lists.
 [[noreturn]] void LoadAndCountCameras(const char* value) {
     setenv("SIMCAM_CAMERAS", value, 1);
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / ("simcam-variant-" + std::to_string(getpid()) + ".cti");
+    std::error_code failed;
+    std::filesystem::copy_file(BRIXMO_SIM_PRODUCER, copy, std::filesystem::copy_options::overwrite_existing, failed);
+    if (failed) {
+        std::_Exit(101);
+    }
     GenTLApi g;
     std::string error;
+    const bool loaded = LoadGenTL(copy.string(), g, error, kLoadFlags);
+    std::filesystem::remove(copy, failed);
     TL_HANDLE system = nullptr;
-    if (!LoadGenTL(BRIXMO_SIM_PRODUCER, g, error, kLoadFlags) || g.GCInitLib() != GC_ERR_SUCCESS ||
-        g.TLOpen(&system) != GC_ERR_SUCCESS) {
+    if (!loaded || g.GCInitLib() != GC_ERR_SUCCESS || g.TLOpen(&system) != GC_ERR_SUCCESS) {
         std::_Exit(100);
     }
     std::_Exit(static_cast<int>(ListDevices(g, system).size()));
@@ -249,8 +261,9 @@ const CamerasValue kCamerasValues[] = {
 class SimcamCameras : public ::testing::TestWithParam<CamerasValue> {};
 
 TEST_P(SimcamCameras, VariantReportsEveryBadEntryWhenItLoads) {
-    // A process of its own for each value: the variant reads it once, at its first load.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A child process for each value (forked: a test program built for another
+    // machine and run under an emulator cannot execute itself again).
+    GTEST_FLAG_SET(death_test_style, "fast");
     const CamerasValue& c = GetParam();
     if (c.reported == nullptr) {
         EXPECT_EXIT(LoadAndCountCameras(c.value), ::testing::ExitedWithCode(c.brixmoCameras),
