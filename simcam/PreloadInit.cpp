@@ -12,8 +12,9 @@
 namespace {
 
 __attribute__((constructor)) void ConfigureSimulatedCameras() {
-    const char* text = std::getenv("SIMCAM_CAMERAS");
-    const std::vector<std::string> problems = simcam::ConfigureFromText(text != nullptr ? text : "Brixmo,Plomvex");
+    const char* set = std::getenv("SIMCAM_CAMERAS");
+    const char* text = set != nullptr ? set : "Brixmo,Plomvex";
+    const std::vector<std::string> problems = simcam::ConfigureFromText(text);
     for (const std::string& problem : problems) {
         std::fprintf(stderr, "simcam: SIMCAM_CAMERAS %s\n", problem.c_str());
     }

@@ -11,6 +11,8 @@
 
 #include <sstream>
 
+#include <boost/algorithm/string/join.hpp>
+
 #include "simcam/Simcam.h"
 #include "simcam/Streaming.h"
 
@@ -198,11 +200,8 @@ std::vector<std::string> ConfigureFromText(const std::string& text) {
         Camera camera{entry, entry.substr(0, at),
                       at == std::string::npos ? "/dev/video" + std::to_string(cameras.size()) : entry.substr(at + 1)};
         if (std::find(models.begin(), models.end(), camera.model) == models.end()) {
-            std::string known;
-            for (const std::string& model : models) {
-                known += (known.empty() ? "" : ", ") + model;
-            }
-            problems.push_back("entry '" + entry + "' names no known camera model (known: " + known + ")");
+            problems.push_back("entry '" + entry +
+                               "' names no known camera model (known: " + boost::algorithm::join(models, ", ") + ")");
         }
         if (camera.path.rfind("/dev/", 0) != 0) {
             problems.push_back("entry '" + entry + "' has a path outside /dev/");

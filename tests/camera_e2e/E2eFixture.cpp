@@ -113,9 +113,14 @@ void StreamingCamera::WriteFeature(uint64_t address, uint32_t value) {
 }
 
 uint32_t StreamingCamera::ReadFeature(uint64_t address) {
-    uint32_t value = 0;
+    return ReadRegister(port, address);
+}
+
+uint32_t StreamingCamera::ReadRegister(void* module, uint64_t address) {
+    uint32_t value = 0xFFFFFFFF;  // no value a read left alone passes for one read
     size_t size = sizeof value;
-    EXPECT_EQ(g.GCReadPort(port, address, &value, &size), GC_ERR_SUCCESS) << std::hex << address;
+    EXPECT_EQ(g.GCReadPort(module, address, &value, &size), GC_ERR_SUCCESS) << std::hex << address;
+    EXPECT_EQ(size, sizeof value) << std::hex << address;
     return value;
 }
 

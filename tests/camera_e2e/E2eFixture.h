@@ -80,6 +80,8 @@ protected:
     // A 32-bit feature register of the open camera, through its remote port.
     void WriteFeature(uint64_t address, uint32_t value);
     uint32_t ReadFeature(uint64_t address);
+    // A 32-bit register of a module's port (the remote port, the data stream, ...).
+    uint32_t ReadRegister(void* module, uint64_t address);
     // The AcquisitionStart and AcquisitionStop commands: the camera sends images
     // only between them, as a GenICam consumer runs it after DSStartAcquisition.
     void StartCameraAcquisition();

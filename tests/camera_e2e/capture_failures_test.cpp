@@ -119,14 +119,6 @@ protected:
         EXPECT_EQ(g.DSGetInfo(stream, STREAM_INFO_IS_GRABBING, &type, &value, &size), GC_ERR_SUCCESS);
         return value != 0;
     }
-    // The data stream's StreamIsGrabbing register, read through its port.
-    uint32_t GrabbingRegister() {
-        uint32_t value = 0xFFFFFFFF;
-        size_t size = sizeof value;
-        EXPECT_EQ(g.GCReadPort(stream, kIsGrabbingAddress, &value, &size), GC_ERR_SUCCESS);
-        EXPECT_EQ(size, sizeof value);
-        return value;
-    }
     // Whether every driver buffer is queued with the driver again before the
     // deadline (no frame waits in the driver).
     bool AllDriverBuffersQueued() {
@@ -226,7 +218,7 @@ TEST_P(MidStreamRefusals, ReachTheWaitingConsumer) {
                 ASSERT_TRUE(waiter.Took(frame));
             }
             EXPECT_TRUE(Grabbing());
-            EXPECT_EQ(GrabbingRegister(), 1u);
+            EXPECT_EQ(ReadRegister(stream, kIsGrabbingAddress), 1u);
         } else {
             ASSERT_TRUE(waiter.Returned()) << "the waiter still waits";
             EXPECT_EQ(waiter.answer, kOwnRecord);
@@ -238,7 +230,7 @@ TEST_P(MidStreamRefusals, ReachTheWaitingConsumer) {
             EXPECT_EQ(g.EventGetData(newBuffer, &data, &size, GENTL_INFINITE), kOwnRecord);
             EXPECT_EQ(ReadLastError(g).text, c.failure);
             EXPECT_TRUE(Grabbing());
-            EXPECT_EQ(GrabbingRegister(), 1u);
+            EXPECT_EQ(ReadRegister(stream, kIsGrabbingAddress), 1u);
             EXPECT_EQ(g.DSStartAcquisition(stream, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_RESOURCE_IN_USE);
         }
     }
@@ -246,7 +238,7 @@ TEST_P(MidStreamRefusals, ReachTheWaitingConsumer) {
     ASSERT_NO_FATAL_FAILURE(StopCameraAcquisition());
     ASSERT_EQ(g.DSStopAcquisition(stream, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
     EXPECT_FALSE(Grabbing());
-    EXPECT_EQ(GrabbingRegister(), 0u);
+    EXPECT_EQ(ReadRegister(stream, kIsGrabbingAddress), 0u);
     ASSERT_NO_FATAL_FAILURE(DeliverAfterRestart());
     CloseAll(stream, buffers);
 }
